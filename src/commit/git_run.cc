@@ -1,0 +1,261 @@
+#include "commit/git_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string.h>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Owns one descriptor; closes it on every way out.
+struct Fd {
+  int Value = -1;
+  explicit Fd(int value) : Value(value) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+  void Reset() {
+    if (Value >= 0) {
+      close(Value);
+      Value = -1;
+    }
+  }
+};
+
+struct FileActions {
+  posix_spawn_file_actions_t Value;
+  FileActions() { posix_spawn_file_actions_init(&Value); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  ~FileActions() { posix_spawn_file_actions_destroy(&Value); }
+};
+
+// The platform's description with its first letter made lower case, unless
+// the word is an abbreviation ("CPU time limit exceeded" stays).
+std::string LowerFirst(const char* text) {
+  std::string s(text);
+  if (s.size() >= 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z') {
+    s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  }
+  return s;
+}
+
+bool StartsWith(const char* text, std::string_view prefix) {
+  return text != nullptr && std::string_view(text).substr(0, prefix.size()) == prefix;
+}
+
+const char* const kNotFound = "executable file not found in $PATH";
+const char* const kRelative = "cannot run executable found relative to current directory";
+
+Failure ExecFailure(const char* why) { return Failure{std::string("exec: \"git\": ") + why}; }
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0) {
+    return true;
+  }
+  // Where the check is missing or refused, any execute bit will do.
+  if (errno == ENOSYS || errno == EPERM) {
+    return (st.st_mode & 0111) != 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ErrnoText(int err) {
+  errno = 0;
+  const char* text = std::strerror(err);
+  if (text == nullptr || *text == '\0' || StartsWith(text, "Unknown error")) {
+    return "errno " + std::to_string(err);
+  }
+  return LowerFirst(text);
+}
+
+Failure SystemFailure(std::string_view op, std::string_view path, int err) {
+  std::string text(op);
+  if (!path.empty()) {
+    text.append(" ").append(path);
+  }
+  return Failure{text.append(": ").append(ErrnoText(err))};
+}
+
+std::string SignalText(int sig) {
+  const char* text = strsignal(sig);
+  if (text == nullptr || *text == '\0' || StartsWith(text, "Unknown signal")) {
+    return "signal " + std::to_string(sig);
+  }
+  return LowerFirst(text);
+}
+
+std::string CleanPath(std::string_view path) {
+  bool rooted = !path.empty() && path[0] == '/';
+  std::vector<std::string_view> kept;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view element = path.substr(0, slash);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    if (element.empty() || element == ".") {
+      continue;
+    }
+    if (element == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+      } else if (!rooted) {
+        kept.push_back(element);
+      }  // ".." above the root is the root
+      continue;
+    }
+    kept.push_back(element);
+  }
+  std::string clean = rooted ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) {
+      clean += '/';
+    }
+    clean += kept[i];
+  }
+  return clean.empty() ? "." : clean;
+}
+
+std::optional<Failure> LookPath(const char* pathEnv, std::string* found) {
+  // An unset or empty PATH searches nowhere: there is no default path.
+  std::string_view rest = pathEnv == nullptr ? "" : pathEnv;
+  while (!rest.empty()) {
+    size_t colon = rest.find(':');
+    std::string_view entry = rest.substr(0, colon);
+    if (colon == std::string_view::npos) {
+      rest = {};
+    } else {
+      rest.remove_prefix(colon + 1);
+      if (rest.empty()) {
+        rest = ".";  // a trailing ":" is one more empty entry
+      }
+    }
+    if (entry.empty()) {
+      entry = ".";
+    }
+    std::string candidate = CleanPath(std::string(entry) + "/git");
+    if (IsExecutableFile(candidate)) {
+      // A git picked up from the current directory is not run: the
+      // repository being committed could have planted it.
+      if (candidate[0] != '/') {
+        return ExecFailure(kRelative);
+      }
+      *found = std::move(candidate);
+      return std::nullopt;
+    }
+  }
+  return ExecFailure(kNotFound);
+}
+
+std::vector<std::string> GitArgs(bool amend, bool sign, const std::string& file) {
+  std::vector<std::string> args{"commit"};
+  if (amend) {
+    args.emplace_back("--amend");
+  }
+  if (sign) {
+    args.emplace_back("-S");
+  }
+  args.emplace_back("-F");
+  args.push_back(file);
+  return args;
+}
+
+std::vector<const char*> FirstOfEachName(const char* const* env) {
+  std::vector<const char*> kept;
+  std::unordered_set<std::string_view> names;
+  for (; env != nullptr && *env != nullptr; ++env) {
+    std::string_view entry(*env);
+    if (names.insert(entry.substr(0, entry.find('='))).second) {
+      kept.push_back(*env);
+    }
+  }
+  kept.push_back(nullptr);
+  return kept;
+}
+
+std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
+                              GitRun* run) {
+  Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (devNull.Value < 0) {
+    return SystemFailure("open", "/dev/null", errno);
+  }
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    return SystemFailure("pipe2", "", errno);
+  }
+  Fd readEnd(ends[0]);
+  Fd writeEnd(ends[1]);
+
+  // dup2 clears close-on-exec on the copies only, so git gets nothing else of
+  // ours (the message file included: it reads that by its path).
+  FileActions actions;
+  posix_spawn_file_actions_adddup2(&actions.Value, devNull.Value, 0);
+  posix_spawn_file_actions_adddup2(&actions.Value, writeEnd.Value, 1);
+  posix_spawn_file_actions_adddup2(&actions.Value, writeEnd.Value, 2);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("git"));
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  std::vector<const char*> env = FirstOfEachName(environ);
+
+  // Started directly, never through a shell: posix_spawn (not spawnp) on the
+  // path our own search found; an unrunnable file fails here, at once.
+  pid_t pid;
+  int err = posix_spawn(&pid, path.c_str(), &actions.Value, nullptr, argv.data(),
+                        const_cast<char* const*>(env.data()));
+  writeEnd.Reset();  // else the read below never sees end of file
+  devNull.Reset();
+  if (err != 0) {
+    return SystemFailure("fork/exec", path, err);
+  }
+
+  // Drain while git runs, so it never blocks on a full pipe; end of file
+  // comes only when every process holding the write end has closed it.
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(readEnd.Value, buf, sizeof buf);
+    if (n > 0) {
+      run->Output.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      run->ReadError = SystemFailure("read", "", errno);
+      break;
+    }
+  }
+  readEnd.Reset();
+
+  int status;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      return SystemFailure("wait", "", errno);
+    }
+  }
+  if (WIFEXITED(status)) {
+    run->Exited = true;
+    run->Status = WEXITSTATUS(status);
+  } else {
+    run->Status = WTERMSIG(status);
+#ifdef WCOREDUMP
+    run->CoreDumped = WCOREDUMP(status);
+#endif
+  }
+  return std::nullopt;
+}

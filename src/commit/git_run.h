@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commit/commit.h"
+
+// The system's description of err in lower case ("no such file or
+// directory"), or "errno N" when it has none.
+std::string ErrnoText(int err);
+
+// "op path: reason", or "op: reason" when path is empty.
+Failure SystemFailure(std::string_view op, std::string_view path, int err);
+
+// The lower-case name of sig ("killed"), or "signal N" when it has none.
+std::string SignalText(int sig);
+
+// Lexical clean-up of a path: repeated "/" collapsed, "." elements removed, an
+// element followed by ".." removed with it; "." when nothing remains.
+std::string CleanPath(std::string_view path);
+
+// Finds git through pathEnv (the value of PATH, or nullptr when unset). An
+// empty entry stands for "."; there is no default search path. The first
+// entry holding an executable non-directory git wins, and a winner that is a
+// relative path is refused.
+std::optional<Failure> LookPath(const char* pathEnv, std::string* found);
+
+// The arguments after "git": commit [--amend] [-S] -F file.
+std::vector<std::string> GitArgs(bool amend, bool sign, const std::string& file);
+
+// env without its later duplicates: of several entries with the same name only
+// the first stays, the one getenv reads.
+std::vector<const char*> FirstOfEachName(const char* const* env);
+
+// How a run of git ended and what it wrote.
+struct GitRun {
+  bool Exited = false;  // ended by itself; else ended by a signal
+  int Status = 0;       // the exit status, or the signal's number
+  bool CoreDumped = false;
+  std::string Output;  // standard output and standard error together
+  std::optional<Failure> ReadError;  // output could not be collected in full
+};
+
+// Starts the program at path directly (never through a shell) with argv[0]
+// "git", stdin on /dev/null and stdout and stderr on one pipe; drains the pipe
+// while it runs and returns once it has ended and every writer has closed the
+// pipe. A failure means it could not be started or waited for.
+std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
+                              GitRun* run);

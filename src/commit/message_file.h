@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commit/commit.h"
+
+// Owns the message file once it exists: closes it, then deletes it by its
+// path, on every way out. Failures of either step are ignored.
+struct MessageFile {
+  int Fd = -1;
+  std::string Path;
+
+  MessageFile() = default;
+  MessageFile(const MessageFile&) = delete;
+  MessageFile& operator=(const MessageFile&) = delete;
+  ~MessageFile();
+};
+
+// TMPDIR as it is, or "/tmp" when unset or empty.
+std::string TempDir();
+
+// dir, a "/" unless dir already ends with one, and name.
+std::string JoinDir(std::string_view dir, std::string_view name);
+
+// A random unsigned 32-bit number from the system's entropy source.
+uint32_t RandomNumber();
+
+inline constexpr int kMaxNameTries = 10000;
+
+// Creates "git_commit_<number>" in dir exclusively, owner-only and
+// close-on-exec, drawing a new number only when the name is taken.
+std::optional<Failure> CreateMessageFile(std::string_view dir, uint32_t (*nextNumber)(),
+                                         MessageFile* file);
+
+// Writes all of text to the file.
+std::optional<Failure> WriteMessage(const MessageFile& file, std::string_view text);

@@ -1,0 +1,89 @@
+#include "dialogue/text.h"
+
+namespace {
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Length of the last character of text when it is valid UTF-8, else 0.
+size_t DecodeLastUtf8(std::string_view text, char32_t* cp) {
+  size_t end = text.size();
+  size_t lowest = end > 4 ? end - 4 : 0;
+  size_t start = end - 1;
+  while (start > lowest && IsContinuation(static_cast<unsigned char>(text[start]))) {
+    --start;
+  }
+  size_t n = DecodeUtf8(text.substr(start), cp);
+  return start + n == end ? n : 0;
+}
+
+}  // namespace
+
+size_t DecodeUtf8(std::string_view text, char32_t* cp) {
+  if (text.empty()) {
+    return 0;
+  }
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char b0 = byte(0);
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  }
+  size_t len;
+  char32_t value;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, value = b0 & 0x1F, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, value = b0 & 0x0F, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, value = b0 & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() < len) {
+    return 0;
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (!IsContinuation(byte(i))) {
+      return 0;
+    }
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  *cp = value;
+  return len;
+}
+
+bool IsWhiteSpace(char32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 ||
+         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 ||
+         cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string_view Trim(std::string_view text) {
+  char32_t cp;
+  while (!text.empty()) {
+    size_t n = DecodeUtf8(text, &cp);
+    if (n == 0 || !IsWhiteSpace(cp)) {
+      break;
+    }
+    text.remove_prefix(n);
+  }
+  while (!text.empty()) {
+    size_t n = DecodeLastUtf8(text, &cp);
+    if (n == 0 || !IsWhiteSpace(cp)) {
+      break;
+    }
+    text.remove_suffix(n);
+  }
+  return text;
+}
+
+void TrimInPlace(std::string& text) {
+  std::string_view kept = Trim(text);
+  size_t begin = static_cast<size_t>(kept.data() - text.data());
+  text.erase(begin + kept.size());
+  text.erase(0, begin);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Decodes one strict UTF-8 character at the start of text (no overlong forms,
+// no surrogates, nothing above U+10FFFF). Returns its length in bytes and sets
+// *cp, or returns 0 when the first byte does not begin a valid sequence.
+size_t DecodeUtf8(std::string_view text, char32_t* cp);
+
+// True for the characters with the Unicode White_Space property.
+bool IsWhiteSpace(char32_t cp);
+
+// Removes leading and trailing white space. A byte that is not part of a valid
+// UTF-8 sequence is not white space and stops the trimming at its end.
+std::string_view Trim(std::string_view text);
+void TrimInPlace(std::string& text);
