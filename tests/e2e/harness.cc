@@ -1,0 +1,139 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+std::string CmsgPath() {
+  const char* bin = std::getenv("GIT_CMSG_BIN");
+  if (bin == nullptr || *bin == '\0') {
+    throw std::runtime_error("GIT_CMSG_BIN is not set");
+  }
+  return bin;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/cmsg-test-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  Path = buf.data();
+}
+
+TempDir::~TempDir() {
+  // Directories made read-only by a test are opened up first.
+  Shell("chmod -R u+rwx '" + Path + "' 2>/dev/null; rm -rf '" + Path + "'");
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content, unsigned mode) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+  }
+  chmod(path.c_str(), mode);
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") {
+        names.push_back(name);
+      }
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int Shell(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+RunResult RunCmsg(const RunOptions& options) {
+  TempDir io;
+  std::string outPath = io / "stdout", errPath = io / "stderr", inPath = io / "stdin";
+  if (options.Stdin) {
+    WriteFile(inPath, *options.Stdin);
+  }
+  std::string program = options.Program.empty() ? CmsgPath() : options.Program;
+
+  std::vector<std::string> argvStrings;
+  if (!options.EmptyArgv) {
+    argvStrings.push_back(options.Argv0.value_or(program));
+    argvStrings.insert(argvStrings.end(), options.Args.begin(), options.Args.end());
+  }
+  std::vector<char*> argv;
+  for (std::string& s : argvStrings) {
+    argv.push_back(s.data());
+  }
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings = options.Env;
+  std::vector<char*> envp;
+  for (std::string& s : envStrings) {
+    envp.push_back(s.data());
+  }
+  envp.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
+    int in = open(options.Stdin ? inPath.c_str() : "/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0) {
+      _exit(126);
+    }
+    for (int fd = 3; fd < 64; ++fd) {
+      close(fd);
+    }
+    for (int fd : options.Closed) {
+      close(fd);
+    }
+    if (!options.Cwd.empty() && chdir(options.Cwd.c_str()) != 0) {
+      _exit(126);
+    }
+    signal(SIGPIPE, options.IgnoreSigpipe ? SIG_IGN : SIG_DFL);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  RunResult result;
+  result.Out = ReadFile(outPath);
+  result.Err = ReadFile(errPath);
+  if (WIFEXITED(status)) {
+    result.ExitCode = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.Signal = WTERMSIG(status);
+  }
+  return result;
+}

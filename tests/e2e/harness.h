@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The program under test, from GIT_CMSG_BIN.
+std::string CmsgPath();
+
+// A fresh directory, removed with everything in it at the end of the scope.
+struct TempDir {
+  std::string Path;
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  std::string operator/(const std::string& name) const { return Path + "/" + name; }
+};
+
+struct RunOptions {
+  std::vector<std::string> Args;      // after argv[0]
+  std::optional<std::string> Argv0;   // default: the program's path
+  bool EmptyArgv = false;             // start with no argv[0] at all
+  std::optional<std::string> Stdin;   // bytes on standard input (a file); else /dev/null
+  std::vector<std::string> Env;       // the whole environment, "NAME=value"
+  std::string Cwd;                    // default: the current directory
+  std::vector<int> Closed;            // standard streams to start closed
+  bool IgnoreSigpipe = false;         // start with SIGPIPE ignored
+  std::string Program;                // default: CmsgPath()
+};
+
+struct RunResult {
+  std::string Out;
+  std::string Err;
+  int ExitCode = -1;  // -1 when ended by a signal
+  int Signal = 0;
+};
+
+// Runs the program to its end; standard output and error go to files.
+RunResult RunCmsg(const RunOptions& options);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
+// Names in dir, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
+// Runs a shell command line (test set-up only); returns its exit status.
+int Shell(const std::string& command);
