@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,13 +100,26 @@ RunResult RunCmsg(const RunOptions& options) {
   }
   envp.push_back(nullptr);
 
+  // Stdin is opened here and shared with the child, so its read position
+  // afterwards tells how much the program took.
+  int stdinFd = options.Stdin ? open(inPath.c_str(), O_RDONLY) : -1;
+  int brokenPipe[2] = {-1, -1};
+  if (options.StdoutBrokenPipe) {
+    if (pipe(brokenPipe) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    close(brokenPipe[0]);
+  }
+
   pid_t pid = fork();
   if (pid < 0) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
-    int in = open(options.Stdin ? inPath.c_str() : "/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = options.Stdin ? stdinFd : open("/dev/null", O_RDONLY);
+    int out = options.StdoutBrokenPipe
+                  ? brokenPipe[1]
+                  : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err, 2) < 0) {
@@ -121,13 +135,25 @@ RunResult RunCmsg(const RunOptions& options) {
       _exit(126);
     }
     signal(SIGPIPE, options.IgnoreSigpipe ? SIG_IGN : SIG_DFL);
+    // Safety nets against a run that never ends: the alarm survives exec, and
+    // the file size limit stops a loop that fills the output file.
+    alarm(options.TimeoutSeconds);
+    rlimit fsize = {.rlim_cur = 256 << 20, .rlim_max = 256 << 20};
+    setrlimit(RLIMIT_FSIZE, &fsize);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
+  }
+  if (brokenPipe[1] >= 0) {
+    close(brokenPipe[1]);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   RunResult result;
+  if (stdinFd >= 0) {
+    result.StdinOffset = static_cast<long>(lseek(stdinFd, 0, SEEK_CUR));
+    close(stdinFd);
+  }
   result.Out = ReadFile(outPath);
   result.Err = ReadFile(errPath);
   if (WIFEXITED(status)) {

@@ -26,6 +26,8 @@ struct RunOptions {
   std::string Cwd;                    // default: the current directory
   std::vector<int> Closed;            // standard streams to start closed
   bool IgnoreSigpipe = false;         // start with SIGPIPE ignored
+  bool StdoutBrokenPipe = false;      // stdout a pipe whose reading end is already closed
+  unsigned TimeoutSeconds = 60;       // a hanging run is ended by SIGALRM after this
   std::string Program;                // default: CmsgPath()
 };
 
@@ -34,6 +36,7 @@ struct RunResult {
   std::string Err;
   int ExitCode = -1;  // -1 when ended by a signal
   int Signal = 0;
+  long StdinOffset = -1;  // bytes the program (and its children) took from Stdin; -1 without
 };
 
 // Runs the program to its end; standard output and error go to files.
