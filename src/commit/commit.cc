@@ -9,7 +9,14 @@
 
 std::string GenerateCommit(const CommitDetails& details) {
   // Answers are copied as they are; nothing is escaped, wrapped or shortened.
+  // One allocation of the exact size: a long answer is copied once, not twice.
+  auto size = [](const std::optional<std::string>& field, size_t extra) {
+    return field ? field->size() + extra : 0;
+  };
   std::string message;
+  message.reserve(details.Type->Name.size() + details.Scope.size() + details.Subject.size() +
+                  6 + size(details.Body, 2) + size(details.BreakingChange, 19) +
+                  size(details.Closes, 11));
   message.append(details.Type->Name).append("(").append(details.Scope).append("): ");
   message.append(details.Subject).append("\n\n");
   if (details.Body) {
