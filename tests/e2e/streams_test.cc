@@ -32,7 +32,7 @@ TEST(StartupStreams, ClosedStreamsAreNotTakenByTheMessageFile) {
   for (const Case& c : kCases) {
     std::string closed;
     for (int fd : c.closed) {
-      closed += " " + std::to_string(fd);
+      closed.append(" ").append(std::to_string(fd));
     }
     SCOPED_TRACE("closed" + closed);
     FakeGitSandbox box;
