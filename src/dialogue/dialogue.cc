@@ -95,6 +95,10 @@ size_t ParseNumberInRange(std::string_view text, size_t max) {
   if (text.size() > maxDigits.size()) {
     return 0;
   }
+  // As long as max but larger: converting would wrap around near SIZE_MAX.
+  if (text.size() == maxDigits.size() && text > maxDigits) {
+    return 0;
+  }
   size_t value = 0;
   for (char c : text) {
     value = value * 10 + static_cast<size_t>(c - '0');
