@@ -69,7 +69,7 @@ std::optional<Failure> CreateMessageFile(std::string_view dir, uint32_t (*nextNu
 
 std::optional<Failure> WriteMessage(const MessageFile& file, std::string_view text) {
   // One request; the loop only continues a write the system cut short.
-  do {
+  while (!text.empty()) {
     size_t chunk = text.size() < size_t{SSIZE_MAX} ? text.size() : size_t{SSIZE_MAX};
     ssize_t n = write(file.Fd, text.data(), chunk);
     if (n < 0) {
@@ -82,6 +82,6 @@ std::optional<Failure> WriteMessage(const MessageFile& file, std::string_view te
       return SystemFailure("write", file.Path, EIO);  // no progress: give up
     }
     text.remove_prefix(static_cast<size_t>(n));
-  } while (!text.empty());
+  }
   return std::nullopt;
 }
