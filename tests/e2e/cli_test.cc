@@ -46,6 +46,7 @@ TEST(Options, ErrorsAndHelpWriteOnlyToStderrAndReadNoInput) {
       {{"-amend", "-author", "-h", "-x"}, "", 0},
       {{"-h"}, "", 0, "./x y"},
       {{"-h"}, "", 0, ""},
+      {{"-h"}, "", 0, "%s%n%%"},  // the name is text, never a format
       {{"-help"}, "", 0, std::nullopt},
       {{"-x"}, "flag provided but not defined: -x", 2},
       {{"-x"}, "flag provided but not defined: -x", 2, "./x y"},
@@ -59,6 +60,8 @@ TEST(Options, ErrorsAndHelpWriteOnlyToStderrAndReadNoInput) {
       {{"-Samend"}, "flag provided but not defined: -Samend", 2},
       {{"-Amend"}, "flag provided but not defined: -Amend", 2},
       {{"-x=1"}, "flag provided but not defined: -x", 2},
+      {{"-%s%n"}, "flag provided but not defined: -%s%n", 2, "%n"},
+      {{"-amend=%s%n"}, "invalid boolean value \"%s%n\" for -amend: parse error", 2},
       {{"-amend=yes"}, "invalid boolean value \"yes\" for -amend: parse error", 2},
       {{"-amend="}, "invalid boolean value \"\" for -amend: parse error", 2},
       {{"--author=2"}, "invalid boolean value \"2\" for -author: parse error", 2},

@@ -70,6 +70,7 @@ TEST(Dialogue, TypeAnswers) {
       {"\xef\xbc\x92", ""},                // a full-width digit two
       {"\xef\xbb\xbf" "1", ""},            // byte order mark, not white space
       {"", ""},
+      {std::string("1\0", 2), ""},
       {"12345678901234567890", ""},
       {"18446744073709551617", ""},        // 2^64 + 1, a wrapped 1
       {"4294967298", ""},                  // 2^32 + 2, a wrapped 2
@@ -103,6 +104,7 @@ TEST(Dialogue, AnswersAreTrimmedAndOtherwiseKept) {
       {"a\rb", "a\rb"},
       {"a \t b", "a \t b"},
       {"%s %n 100%", "%s %n 100%"},
+      {std::string(" a\0b\0 ", 6), std::string("a\0b\0", 4)},  // bytes, not C strings
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("scope \"" + Shown(c.scope) + "\"");
