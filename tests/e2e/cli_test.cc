@@ -78,7 +78,12 @@ TEST(Options, ErrorsAndHelpWriteOnlyToStderrAndReadNoInput) {
       {{"--=x"}, "bad flag syntax: --=x", 2},
       {{"-amend", "---S", "-x"}, "bad flag syntax: ---S", 2},
   };
+  int skipped = 0;
   for (const Case& c : kCases) {
+    if (c.argv0 && !CanSetArgv0()) {
+      ++skipped;
+      continue;
+    }
     SCOPED_TRACE(Joined(c.args) + " argv0=" + c.argv0.value_or("(path)"));
     FakeGitSandbox box;
     RunResult r = box.Run({.Args = c.args,
@@ -90,6 +95,9 @@ TEST(Options, ErrorsAndHelpWriteOnlyToStderrAndReadNoInput) {
     EXPECT_EQ(r.ExitCode, c.status);
     EXPECT_EQ(r.StdinOffset, 0) << "standard input was read";
     EXPECT_FALSE(box.GitRan());
+  }
+  if (skipped > 0) {
+    GTEST_SKIP() << skipped << " rows need a chosen argv[0], which the launcher cannot give";
   }
 }
 
@@ -184,6 +192,9 @@ TEST(Options, ReachGitAsItsFlags) {
 }
 
 TEST(Options, EmptyArgvRunsTheDialogue) {
+  if (!CanStartWithoutArgv()) {
+    GTEST_SKIP() << "the launcher cannot start a program with an empty argument vector";
+  }
   FakeGitSandbox box;
   RunResult r = box.Run({.EmptyArgv = true, .Stdin = std::string(kTypicalAnswers)});
   EXPECT_EQ(r.Out, TypeTurn() + LaterTurns() + kFakeGitReport + "\n");

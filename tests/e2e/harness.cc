@@ -75,6 +75,44 @@ int Shell(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace {
+
+std::vector<std::string> Launcher() {
+  std::vector<std::string> words;
+  const char* launcher = std::getenv("GIT_CMSG_LAUNCHER");
+  std::istringstream in(launcher ? launcher : "");
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The launcher is found through the tests' own PATH, not the one a test
+// gives the program.
+std::string FindInPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    return name;
+  }
+  std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string dir; std::getline(path, dir, ':');) {
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return name;
+}
+
+}  // namespace
+
+bool CanSetArgv0() {
+  std::vector<std::string> launcher = Launcher();
+  return launcher.empty() ||
+         std::find(launcher.begin(), launcher.end(), "{argv0}") != launcher.end();
+}
+
+bool CanStartWithoutArgv() { return Launcher().empty(); }
+
 RunResult RunCmsg(const RunOptions& options) {
   TempDir io;
   std::string outPath = io / "stdout", errPath = io / "stderr", inPath = io / "stdin";
@@ -87,6 +125,20 @@ RunResult RunCmsg(const RunOptions& options) {
   if (!options.EmptyArgv) {
     argvStrings.push_back(options.Argv0.value_or(program));
     argvStrings.insert(argvStrings.end(), options.Args.begin(), options.Args.end());
+  }
+  if (std::vector<std::string> launcher = Launcher(); options.Program.empty() && !launcher.empty()) {
+    if (options.EmptyArgv) {
+      throw std::runtime_error("a launcher cannot start a program with an empty argv");
+    }
+    std::string argv0 = argvStrings[0];
+    argvStrings[0] = program;  // the launcher is given the program's path
+    for (std::string& word : launcher) {
+      if (word == "{argv0}") {
+        word = argv0;
+      }
+    }
+    argvStrings.insert(argvStrings.begin(), launcher.begin(), launcher.end());
+    program = FindInPath(launcher[0]);
   }
   std::vector<char*> argv;
   for (std::string& s : argvStrings) {

@@ -40,7 +40,15 @@ struct RunResult {
 };
 
 // Runs the program to its end; standard output and error go to files.
+// When GIT_CMSG_LAUNCHER is set (words split at spaces, e.g. an emulator or a
+// memory checker), the program under test runs under it; "{argv0}" in it
+// stands for the argv[0] the program should see.
 RunResult RunCmsg(const RunOptions& options);
+
+// False when a launcher runs the program and cannot choose its argv[0] (or an
+// empty argument vector): tests of those skip themselves.
+bool CanSetArgv0();
+bool CanStartWithoutArgv();
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
