@@ -5,6 +5,7 @@
 #include "commit/git_run.h"
 #include "commit/message_file.h"
 #include "dialogue/console.h"
+#include "dialogue/memory.h"
 #include "dialogue/text.h"
 
 std::string GenerateCommit(const CommitDetails& details) {
@@ -14,9 +15,9 @@ std::string GenerateCommit(const CommitDetails& details) {
     return field ? field->size() + extra : 0;
   };
   std::string message;
-  message.reserve(details.Type->Name.size() + details.Scope.size() + details.Subject.size() +
-                  6 + size(details.Body, 2) + size(details.BreakingChange, 19) +
-                  size(details.Closes, 11));
+  GrowCapacity(&message, details.Type->Name.size() + details.Scope.size() +
+                             details.Subject.size() + 6 + size(details.Body, 2) +
+                             size(details.BreakingChange, 19) + size(details.Closes, 11));
   message.append(details.Type->Name).append("(").append(details.Scope).append("): ");
   message.append(details.Subject).append("\n\n");
   if (details.Body) {

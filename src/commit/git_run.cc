@@ -1,5 +1,7 @@
 #include "commit/git_run.h"
 
+#include "dialogue/memory.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -232,6 +234,7 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
   for (;;) {
     ssize_t n = read(readEnd.Value, buf, sizeof buf);
     if (n > 0) {
+      GrowCapacity(&run->Output, static_cast<size_t>(n));
       run->Output.append(buf, static_cast<size_t>(n));
     } else if (n == 0) {
       break;

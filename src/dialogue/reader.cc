@@ -1,5 +1,7 @@
 #include "dialogue/reader.h"
 
+#include "dialogue/memory.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -16,10 +18,12 @@ LineEnd ReadLine(InputReader& reader, std::string* line) {
       const void* lf = std::memchr(start, '\n', avail);
       if (lf != nullptr) {
         size_t n = static_cast<size_t>(static_cast<const char*>(lf) - start) + 1;
+        GrowCapacity(line, n);
         line->append(start, n);
         reader.Begin += n;
         return LineEnd::kNewline;
       }
+      GrowCapacity(line, avail);
       line->append(start, avail);
       reader.Begin = reader.End = 0;
     }
