@@ -102,8 +102,8 @@ ParseResult ParseOptions(const std::vector<std::string_view>& args) {
     }
     int on = hasValue ? ParseBool(value) : 1;
     if (on < 0) {
-      return Error("invalid boolean value " + QuoteValue(value) + " for -" +
-                   std::string(name) + ": parse error");
+      return Error("invalid boolean value " + QuoteValue(value) + " for -" + std::string(name) +
+                   ": parse error");
     }
     result.Values.*(option->Field) = on == 1;
   }
@@ -138,14 +138,29 @@ std::string QuoteValue(std::string_view value) {
         out.push_back('\\');
         out.push_back(static_cast<char>(cp));
         continue;
-      case '\a': out += "\\a"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\v': out += "\\v"; continue;
-      default: break;
+      case '\a':
+        out += "\\a";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\v':
+        out += "\\v";
+        continue;
+      default:
+        break;
     }
     if (IsPrintable(cp)) {
       out.append(value.data() - n, n);

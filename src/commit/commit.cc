@@ -15,9 +15,9 @@ std::string GenerateCommit(const CommitDetails& details) {
     return field ? field->size() + extra : 0;
   };
   std::string message;
-  GrowCapacity(&message, details.Type->Name.size() + details.Scope.size() +
-                             details.Subject.size() + 6 + size(details.Body, 2) +
-                             size(details.BreakingChange, 19) + size(details.Closes, 11));
+  GrowCapacity(&message, details.Type->Name.size() + details.Scope.size() + details.Subject.size() +
+                             6 + size(details.Body, 2) + size(details.BreakingChange, 19) +
+                             size(details.Closes, 11));
   message.append(details.Type->Name).append("(").append(details.Scope).append("): ");
   message.append(details.Subject).append("\n\n");
   if (details.Body) {
@@ -66,8 +66,7 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
     return std::nullopt;
   }
   if (!run.Exited) {
-    return Failure{"signal: " + SignalText(run.Status) +
-                   (run.CoreDumped ? " (core dumped)" : "")};
+    return Failure{"signal: " + SignalText(run.Status) + (run.CoreDumped ? " (core dumped)" : "")};
   }
   if (run.ReadError) {
     return run.ReadError;

@@ -18,5 +18,4 @@ std::string GenerateCommit(const CommitDetails& details);
 // trimmed report when git ran to its end. Returns a failure when git could not
 // be run or was ended by a signal; otherwise *recorded tells whether git
 // recorded the commit (status 0) or refused it.
-std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign,
-                                 bool* recorded);
+std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign, bool* recorded);

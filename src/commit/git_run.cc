@@ -2,10 +2,10 @@
 
 #include "dialogue/memory.h"
 
+#include <string.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <string.h>
 #include <unordered_set>
 
 #include <fcntl.h>

@@ -39,7 +39,7 @@ struct GitRun {
   bool Exited = false;  // ended by itself; else ended by a signal
   int Status = 0;       // the exit status, or the signal's number
   bool CoreDumped = false;
-  std::string Output;  // standard output and standard error together
+  std::string Output;                // standard output and standard error together
   std::optional<Failure> ReadError;  // output could not be collected in full
 };
 

@@ -42,8 +42,8 @@ uint32_t RandomNumber() {
   }
   // Without an entropy source the names are only harder to guess, never
   // unsafe: creation is exclusive and never follows a planted link.
-  static uint32_t state = static_cast<uint32_t>(time(nullptr)) ^
-                          (static_cast<uint32_t>(getpid()) << 16);
+  static uint32_t state =
+      static_cast<uint32_t>(time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16);
   state = state * 1664525u + 1013904223u;
   return state;
 }

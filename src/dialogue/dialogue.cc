@@ -6,9 +6,8 @@
 #include "dialogue/text.h"
 
 const CommitType commitTypes[kCommitTypeCount] = {
-    {"feat", "新的功能"},  {"fix", "修补错误"},   {"docs", "文档修改"},
-    {"style", "格式变化"}, {"refactor", "重构代码"}, {"perf", "性能提高"},
-    {"test", "测试用例"},  {"chore", "构建变动"},
+    {"feat", "新的功能"},     {"fix", "修补错误"},  {"docs", "文档修改"}, {"style", "格式变化"},
+    {"refactor", "重构代码"}, {"perf", "性能提高"}, {"test", "测试用例"}, {"chore", "构建变动"},
 };
 
 namespace {
@@ -19,8 +18,7 @@ constexpr std::string_view kSubjectPrompt = "对本次提交进行简短描述(�
 constexpr std::string_view kBodyPrompt = "对本次提交进行完整描述(选填): ";
 constexpr std::string_view kBreakingChangePrompt =
     "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ";
-constexpr std::string_view kClosesPrompt =
-    "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
+constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
 
 // One turn of the cycle every question follows: prompt, read, trim, and the
 // line feed that comes after every answer, accepted or not.
@@ -150,9 +148,7 @@ const CommitType* InputType() {
 std::optional<std::string> InputScope() { return InputRequired(kScopePrompt); }
 std::optional<std::string> InputSubject() { return InputRequired(kSubjectPrompt); }
 std::optional<std::string> InputBody() { return InputOptional(kBodyPrompt); }
-std::optional<std::string> InputBreakingChange() {
-  return InputOptional(kBreakingChangePrompt);
-}
+std::optional<std::string> InputBreakingChange() { return InputOptional(kBreakingChangePrompt); }
 std::optional<std::string> InputCloses() { return InputOptional(kClosesPrompt); }
 
 std::optional<CommitDetails> InputCommitDetails() {
