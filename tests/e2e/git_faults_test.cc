@@ -177,8 +177,10 @@ std::optional<bool> DumpsCore(const std::string& program, const std::string& dir
 
 TEST(GitFaults, SegfaultSaysCoreDumpedExactlyWhenTheSystemWroteOne) {
   FakeGitSandbox box;
-  WriteFile(box.Bin + "/git", "#!/bin/sh\nulimit -c unlimited 2>/dev/null\necho noise\n"
-                              "kill -SEGV $$\n", 0755);
+  WriteFile(box.Bin + "/git",
+            "#!/bin/sh\nulimit -c unlimited 2>/dev/null\necho noise\n"
+            "kill -SEGV $$\n",
+            0755);
   // A core image lands in git's current directory (unless the core pattern
   // sends it elsewhere); keep it inside the sandbox.
   std::string probe = box.Root / "probe", work = box.Root / "work";
@@ -188,8 +190,8 @@ TEST(GitFaults, SegfaultSaysCoreDumpedExactlyWhenTheSystemWroteOne) {
   ASSERT_TRUE(cored.has_value()) << "the stand-in git did not end by SIGSEGV";
 
   RunResult r = box.Run({.Stdin = std::string(kTypicalAnswers), .Cwd = work});
-  std::string text = *cored ? "signal: segmentation fault (core dumped)"
-                            : "signal: segmentation fault";
+  std::string text =
+      *cored ? "signal: segmentation fault (core dumped)" : "signal: segmentation fault";
   EXPECT_EQ(r.Out, Dialogue() + text + "\n");
   EXPECT_EQ(r.ExitCode, 1);
   if (!*cored) {
@@ -213,7 +215,8 @@ if [ -L "$f" ]; then echo "symbolic link"
 elif [ -f "$f" ]; then set -- $(ls -ln "$f"); echo "plain file, $2 link"
 else echo "no file"
 fi
-)", 0755);
+)",
+            0755);
   RunResult r = box.Run({.Stdin = std::string(kTypicalAnswers)});
   EXPECT_EQ(r.Out, Dialogue() + "plain file, 1 link\n");
   EXPECT_EQ(r.ExitCode, 0);
