@@ -139,14 +139,16 @@ TEST_F(FakeGit, ArgumentsCarryTheOptionsThenTheMessageFile) {
 
 TEST_F(FakeGit, GitGetsTheMessageInAPrivateFileAndNothingElse) {
   // Under umask 277 a plain create would leave the file read-only for its owner.
-  const std::vector<std::string> kUmaskArgs{"-c", "umask 277; exec \"$0\" \"$@\"", CmsgPath()};
+  Launch launch = LaunchCmsg(CmsgPath());
+  std::vector<std::string> umaskArgs{"-c", "umask 277; exec \"$0\" \"$@\"", launch.Path};
+  umaskArgs.insert(umaskArgs.end(), launch.Argv.begin() + 1, launch.Argv.end());
   for (bool underUmask : {false, true}) {
     SCOPED_TRACE(underUmask ? "umask 277" : "inherited umask");
     RunOptions options{.Env = Env(bin)};
     if (underUmask) {
       options.Program = "/bin/sh";
       options.Argv0 = "sh";
-      options.Args = kUmaskArgs;
+      options.Args = umaskArgs;
     }
     RunResult r = Run(options);
     EXPECT_EQ(r.ExitCode, 0);
@@ -213,6 +215,10 @@ TEST_F(FakeGit, MessageFileGoesWhereTmpdirSays) {
 }
 
 TEST_F(FakeGit, RepeatedEnvironmentEntriesPassOnlyTheFirst) {
+  if (!Emulator().empty()) {
+    GTEST_SKIP() << Emulator() << " keeps only the last of repeated environment entries, so "
+                 << "the program never sees them (the unit tests cover FirstOfEachName)";
+  }
   std::string other = root + "/other";
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
   const std::vector<std::string> kEnv{
@@ -324,6 +330,7 @@ TEST_F(FakeGitSearch, FailuresToFindOrStartGit) {
   struct Case {
     std::optional<std::string> path;
     std::string text;
+    bool spawnFailure = false;  // reported by posix_spawn itself
   };
   const Case kCases[] = {
       {std::nullopt, kNotFound},
@@ -334,15 +341,27 @@ TEST_F(FakeGitSearch, FailuresToFindOrStartGit) {
       {"/nonexistent::" + bin, kRelative},
       {".:" + bin, kRelative},
       {"sub:" + bin, kRelative},
-      {root + "/noshebang:" + bin, "fork/exec " + root + "/noshebang/git: exec format error"},
+      {root + "/noshebang:" + bin, "fork/exec " + root + "/noshebang/git: exec format error",
+       true},
   };
+  int skipped = 0;
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.path ? "PATH=" + *c.path : "PATH unset");
     RunResult r = Run({.Env = Env(c.path), .Cwd = here});
-    EXPECT_EQ(r.Out, DialogueOutput() + c.text + "\n");
+    if (c.spawnFailure && !Emulator().empty()) {
+      ++skipped;
+    } else {
+      EXPECT_EQ(r.Out, DialogueOutput() + c.text + "\n");
+    }
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_FALSE(Ran());
     EXPECT_FALSE(Exists(marker));
+  }
+  if (skipped > 0) {
+    // qemu-user runs the vfork inside posix_spawn as a fork, so a failed exec
+    // shows only as exit status 127 of the child.
+    GTEST_SKIP() << "the text of " << skipped << " rows needs posix_spawn to report a failed "
+                 << "exec, which it cannot under " << Emulator();
   }
 }
 

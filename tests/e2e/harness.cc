@@ -113,32 +113,49 @@ bool CanSetArgv0() {
 
 bool CanStartWithoutArgv() { return Launcher().empty(); }
 
+Launch LaunchCmsg(const std::string& argv0, const std::vector<std::string>& args) {
+  Launch launch{CmsgPath(), {argv0}};
+  if (std::vector<std::string> launcher = Launcher(); !launcher.empty()) {
+    for (std::string& word : launcher) {
+      if (word == "{argv0}") {
+        word = argv0;
+      }
+    }
+    launch.Argv = launcher;
+    launch.Argv.push_back(launch.Path);  // the launcher is given the program's path
+    launch.Path = FindInPath(launcher[0]);
+  }
+  launch.Argv.insert(launch.Argv.end(), args.begin(), args.end());
+  return launch;
+}
+
+std::string Emulator() {
+  const char* name = std::getenv("GIT_CMSG_EMULATOR");
+  return name ? name : "";
+}
+
 RunResult RunCmsg(const RunOptions& options) {
   TempDir io;
   std::string outPath = io / "stdout", errPath = io / "stderr", inPath = io / "stdin";
   if (options.Stdin) {
     WriteFile(inPath, *options.Stdin);
   }
-  std::string program = options.Program.empty() ? CmsgPath() : options.Program;
 
+  std::string program;
   std::vector<std::string> argvStrings;
-  if (!options.EmptyArgv) {
-    argvStrings.push_back(options.Argv0.value_or(program));
-    argvStrings.insert(argvStrings.end(), options.Args.begin(), options.Args.end());
-  }
-  if (std::vector<std::string> launcher = Launcher(); options.Program.empty() && !launcher.empty()) {
-    if (options.EmptyArgv) {
+  if (!options.Program.empty() || options.EmptyArgv) {
+    program = options.Program.empty() ? CmsgPath() : options.Program;
+    if (options.EmptyArgv && options.Program.empty() && !Launcher().empty()) {
       throw std::runtime_error("a launcher cannot start a program with an empty argv");
     }
-    std::string argv0 = argvStrings[0];
-    argvStrings[0] = program;  // the launcher is given the program's path
-    for (std::string& word : launcher) {
-      if (word == "{argv0}") {
-        word = argv0;
-      }
+    if (!options.EmptyArgv) {
+      argvStrings.push_back(options.Argv0.value_or(program));
+      argvStrings.insert(argvStrings.end(), options.Args.begin(), options.Args.end());
     }
-    argvStrings.insert(argvStrings.begin(), launcher.begin(), launcher.end());
-    program = FindInPath(launcher[0]);
+  } else {
+    Launch launch = LaunchCmsg(options.Argv0.value_or(CmsgPath()), options.Args);
+    program = std::move(launch.Path);
+    argvStrings = std::move(launch.Argv);
   }
   std::vector<char*> argv;
   for (std::string& s : argvStrings) {

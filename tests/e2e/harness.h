@@ -50,6 +50,18 @@ RunResult RunCmsg(const RunOptions& options);
 bool CanSetArgv0();
 bool CanStartWithoutArgv();
 
+// How to exec the program under test so that it sees argv0 and args: under
+// a launcher, Path is the launcher and Argv carries its words first.
+struct Launch {
+  std::string Path;
+  std::vector<std::string> Argv;
+};
+Launch LaunchCmsg(const std::string& argv0, const std::vector<std::string>& args = {});
+
+// The emulator the program runs under (GIT_CMSG_EMULATOR, e.g. "qemu-arm"),
+// or "" natively: tests of what it cannot reproduce skip themselves.
+std::string Emulator();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
 // Names in dir, sorted, without "." and "..".

@@ -39,15 +39,18 @@ class Terminal {
       return;
     }
     std::string slaveName = name;
-    std::string program = CmsgPath();
+    Launch launch = LaunchCmsg("git-cmsg");
     std::vector<std::string> envStrings = env;
     std::vector<char*> envp;
     for (std::string& s : envStrings) {
       envp.push_back(s.data());
     }
     envp.push_back(nullptr);
-    char argv0[] = "git-cmsg";
-    char* argv[] = {argv0, nullptr};
+    std::vector<char*> argv;
+    for (std::string& s : launch.Argv) {
+      argv.push_back(s.data());
+    }
+    argv.push_back(nullptr);
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -62,7 +65,7 @@ class Terminal {
       }
       signal(SIGPIPE, SIG_DFL);
       alarm(60);  // survives exec: a program stuck for good is ended
-      execve(program.c_str(), argv, envp.data());
+      execve(launch.Path.c_str(), argv.data(), envp.data());
       _exit(127);
     }
     deadline_ = std::chrono::steady_clock::now() + kSafetyTimeout;
