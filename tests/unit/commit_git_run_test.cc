@@ -2,16 +2,21 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "scoped_temp_dir.h"
+
+extern char** environ;
 
 namespace {
 
@@ -328,6 +333,24 @@ TEST_F(RunGitTest, KilledBySignal) {
   EXPECT_EQ(run.Output, "before");
 }
 
+// True under an emulator (GIT_CMSG_EMULATOR) whose posix_spawn succeeds for a
+// program that cannot be executed: qemu-user runs the vfork inside it as a
+// fork, so a failed exec shows only as the child's exit status 127.
+bool EmulatorHidesFailedExec() {
+  const char* emulator = std::getenv("GIT_CMSG_EMULATOR");
+  if (emulator == nullptr || *emulator == '\0') {
+    return false;
+  }
+  char name[] = "git";
+  char* argv[] = {name, nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, "/nonexistent/git", nullptr, nullptr, argv, environ) != 0) {
+    return false;
+  }
+  waitpid(pid, nullptr, 0);
+  return true;
+}
+
 TEST_F(RunGitTest, StartFailures) {
   // Without an interpreter line the system cannot execute it, and no shell
   // is asked to try instead.
@@ -335,9 +358,13 @@ TEST_F(RunGitTest, StartFailures) {
   WriteFile(noInterpreter, "echo ran by a shell\n", 0755);
   GitRun run;
   std::optional<Failure> failure = RunGit(noInterpreter, {}, &run);
+  EXPECT_EQ(run.Output, "");
+  if (EmulatorHidesFailedExec()) {
+    GTEST_SKIP() << "posix_spawn cannot report a failed exec under "
+                 << std::getenv("GIT_CMSG_EMULATOR");
+  }
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->Text, "fork/exec " + noInterpreter + ": exec format error");
-  EXPECT_EQ(run.Output, "");
 
   std::string missing = dir_ / "missing";
   failure = RunGit(missing, {}, &run);
