@@ -1,0 +1,28 @@
+# The Debian package: `cpack -G DEB` in the build directory.
+#
+# Depends is git plus what dpkg-shlibdeps finds for the binary: libc for the
+# usual build (utf8proc, libstdc++ and libgcc are linked in), nothing for a
+# GIT_CMSG_STATIC build, and the shared utf8proc runtime whenever the binary
+# needs it.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME git-cmsg)
+set(CPACK_PACKAGE_VENDOR git-cmsg)
+set(CPACK_PACKAGE_CONTACT "git-cmsg maintainers <${GIT_CMSG_EMAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "write a conventional commit message by answering questions, and commit")
+set(CPACK_PACKAGE_DESCRIPTION
+  "git cmsg asks six questions on the console (in Chinese): the commit type,\n\
+the scope, a subject and, optionally, a body, a breaking-change note and the\n\
+issues it closes. From the answers it composes a conventional commit message,\n\
+type(scope): subject with body and footers, and records the commit with\n\
+git commit -F.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GIT_CMSG_WEBSITE}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)
