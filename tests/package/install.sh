@@ -1,0 +1,45 @@
+#!/bin/sh
+# Installs into a scratch prefix and uses the result as a user would: git runs
+# git-cmsg from PATH as "git cmsg", man finds the page through MANPATH, and
+# "git cmsg --help" opens it.
+# Usage: install.sh BUILD_DIR
+set -u
+build=$1
+. "$(dirname "$0")/lib.sh"
+need cmake git man
+
+prefix=$scratch/prefix
+install_to "$build" "$prefix"
+for file in bin/git-cmsg share/man/man1/git-cmsg.1 share/bash-completion/completions/git-cmsg; do
+  [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
+done
+[ -x "$prefix/bin/git-cmsg" ] || fail "bin/git-cmsg is not executable"
+
+PATH=$prefix/bin:$PATH
+MANPATH=$prefix/share/man
+MANWIDTH=80
+MANPAGER=cat
+PAGER=cat
+MAN_DISABLE_SECCOMP=1
+export PATH MANPATH MANWIDTH MANPAGER PAGER MAN_DISABLE_SECCOMP
+cd "$scratch" || fail "cd $scratch"
+
+git cmsg -author >author.out 2>author.err
+status=$?
+[ "$status" -eq 0 ] || fail "git cmsg -author: exit status $status: $(cat author.err)"
+for label in 'welcome to our website ' '腾讯扣扣：' '电子邮箱：' '----------------------------------------'; do
+  grep -qF -- "$label" author.out || fail "git cmsg -author: no line with \"$label\": $(cat author.out)"
+done
+"$prefix/bin/git-cmsg" -author >direct.out 2>&1
+cmp -s author.out direct.out || fail "git cmsg -author did not show what the installed git-cmsg shows"
+
+page=$(man -w git-cmsg 2>&1) || fail "man -w git-cmsg: $page"
+[ "$page" = "$prefix/share/man/man1/git-cmsg.1" ] || fail "man -w git-cmsg found \"$page\", not the installed page"
+
+# git turns "git cmsg --help" into "git help cmsg", which runs man git-cmsg.
+git cmsg --help >help.out 2>help.err
+status=$?
+[ "$status" -eq 0 ] || fail "git cmsg --help: exit status $status: $(cat help.err)"
+grep -Eq 'git-cmsg +- +write a conventional commit message' help.out ||
+  fail "git cmsg --help did not show the manual page: $(head -c 2000 help.out) $(cat help.err)"
+exit 0

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Builds the Debian package with CPack, checks its control fields against the
+# libraries the program needs, and runs the program unpacked in a scratch root.
+# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF)
+set -u
+build=$1
+program=$2
+static=$3
+. "$(dirname "$0")/lib.sh"
+need cpack dpkg dpkg-deb dpkg-shlibdeps objdump ldd
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  fail "cpack -G DEB: $(cat "$scratch/cpack.log")"
+set -- "$scratch"/out/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
+deb=$1
+
+field() {
+  dpkg-deb -f "$deb" "$1" || fail "dpkg-deb -f $deb $1"
+}
+[ "$(field Package)" = git-cmsg ] || fail "Package: $(field Package)"
+[ "$(field Section)" = vcs ] || fail "Section: $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+
+# The package names in Depends, one a line, versions and alternatives dropped.
+field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//; s/[[:space:]]//g' | grep . >"$scratch/depends"
+grep -qx git "$scratch/depends" || fail "Depends lacks git: $(field Depends)"
+
+# Every shared library the program needs comes from a package it depends on.
+objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }' >"$scratch/needed"
+if [ "$static" = ON ]; then
+  [ -s "$scratch/needed" ] && fail "a GIT_CMSG_STATIC build needs shared libraries: $(cat "$scratch/needed")"
+  [ "$(cat "$scratch/depends")" = git ] || fail "a static program depends on more than git: $(field Depends)"
+fi
+ldd "$program" >"$scratch/ldd" 2>&1
+while read -r library; do
+  path=$(awk -v lib="$library" '$1 == lib && $2 == "=>" { print $3 } $1 ~ ("/" lib "$") { print $1 }' "$scratch/ldd" | head -n 1)
+  [ -n "$path" ] || fail "ldd does not resolve $library"
+  owner=
+  for candidate in "$path" "/usr$path" "${path#/usr}" "$(readlink -f "$path")"; do
+    owner=$(dpkg -S "$candidate" 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n "$owner" ] && break
+  done
+  [ -n "$owner" ] || fail "no installed package holds $path ($library)"
+  grep -qx "$owner" "$scratch/depends" || fail "Depends lacks $owner, which holds $library: $(field Depends)"
+done <"$scratch/needed"
+
+dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c $deb"
+for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1 usr/share/bash-completion/completions/git-cmsg; do
+  grep -q " \./$file\$" "$scratch/contents" || fail "the package lacks /$file: $(cat "$scratch/contents")"
+done
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
+"$root/usr/bin/git-cmsg" -author >"$scratch/author.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] || fail "the unpacked git-cmsg -author: exit status $status: $(cat "$scratch/author.out")"
+for label in 'welcome to our website ' '腾讯扣扣：' '电子邮箱：'; do
+  grep -qF -- "$label" "$scratch/author.out" || fail "the unpacked git-cmsg -author: no \"$label\": $(cat "$scratch/author.out")"
+done
+exit 0
