@@ -377,6 +377,9 @@ TEST_F(FakeGitSearch, SearchSkipsWhatCannotBeGit) {
 }
 
 TEST_F(FakeGit, MessageFileThatCannotBeCreated) {
+  if (Emulator() == "valgrind") {
+    GTEST_SKIP() << "valgrind itself cannot start where TMPDIR names no writable directory";
+  }
   WriteFile(root + "/plain", "");
   struct Case {
     std::string tmpdir, reason;

@@ -23,8 +23,9 @@
 namespace ui_e2e {
 namespace {
 
-// Only a guard against a program that never writes what is awaited.
-constexpr auto kSafetyTimeout = std::chrono::seconds(20);
+// Only a guard against a program that never writes what is awaited; five
+// times as long under a launcher (valgrind, an emulator), which slows it down.
+const auto kSafetyTimeout = std::chrono::seconds(std::getenv("GIT_CMSG_LAUNCHER") ? 100 : 20);
 
 // The program running with a pseudo-terminal on its standard streams.
 class Terminal {
@@ -64,7 +65,8 @@ class Terminal {
         close(fd);
       }
       signal(SIGPIPE, SIG_DFL);
-      alarm(60);  // survives exec: a program stuck for good is ended
+      // Survives exec: a program stuck for good is ended.
+      alarm(static_cast<unsigned>(3 * kSafetyTimeout.count()));
       execve(launch.Path.c_str(), argv.data(), envp.data());
       _exit(127);
     }
