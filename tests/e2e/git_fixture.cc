@@ -1,5 +1,7 @@
 #include "git_fixture.h"
 
+#include "dialogue_texts.h"
+
 #include <cstdlib>
 #include <regex>
 
@@ -29,22 +31,7 @@ std::string FindProgramDir(const std::string& name) {
   return "";
 }
 
-std::string DialogueOutput() {
-  return "[1] feat:\t新的功能\n"
-         "[2] fix:\t修补错误\n"
-         "[3] docs:\t文档修改\n"
-         "[4] style:\t格式变化\n"
-         "[5] refactor:\t重构代码\n"
-         "[6] perf:\t性能提高\n"
-         "[7] test:\t测试用例\n"
-         "[8] chore:\t构建变动\n"
-         "选择或输入一个提交类型(必填): \n"
-         "说明本次提交的影响范围(必填): \n"
-         "对本次提交进行简短描述(必填): \n"
-         "对本次提交进行完整描述(选填): \n"
-         "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): \n"
-         "如果本次提交针对某个issue, 列出关闭的issues(选填): \n";
-}
+std::string DialogueOutput() { return ui_e2e::TypeTurn() + ui_e2e::LaterTurns(); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
