@@ -86,9 +86,8 @@ TEST(Options, ErrorsAndHelpWriteOnlyToStderrAndReadNoInput) {
     }
     SCOPED_TRACE(Joined(c.args) + " argv0=" + c.argv0.value_or("(path)"));
     FakeGitSandbox box;
-    RunResult r = box.Run({.Args = c.args,
-                           .Argv0 = c.argv0,
-                           .Stdin = std::string(kTypicalAnswers)});
+    RunResult r =
+        box.Run({.Args = c.args, .Argv0 = c.argv0, .Stdin = std::string(kTypicalAnswers)});
     std::string message = c.message.empty() ? "" : c.message + "\n";
     EXPECT_EQ(r.Err, message + UsageOf(c.argv0.value_or(CmsgPath())));
     EXPECT_EQ(r.Out, "");

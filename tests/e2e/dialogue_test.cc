@@ -67,14 +67,16 @@ TEST(Dialogue, TypeAnswers) {
       {"0x2", ""},
       {"2 fix", ""},
       {"fix:", ""},
-      {"\xef\xbc\x92", ""},                // a full-width digit two
-      {"\xef\xbb\xbf" "1", ""},            // byte order mark, not white space
+      {"\xef\xbc\x92", ""},  // a full-width digit two
+      {"\xef\xbb\xbf"
+       "1",
+       ""},  // byte order mark, not white space
       {"", ""},
       {std::string("1\0", 2), ""},
       {"12345678901234567890", ""},
-      {"18446744073709551617", ""},        // 2^64 + 1, a wrapped 1
-      {"4294967298", ""},                  // 2^32 + 2, a wrapped 2
-      {"-18446744073709551615", ""},       // -(2^64 - 1), a wrapped 1
+      {"18446744073709551617", ""},   // 2^64 + 1, a wrapped 1
+      {"4294967298", ""},             // 2^32 + 2, a wrapped 2
+      {"-18446744073709551615", ""},  // -(2^64 - 1), a wrapped 1
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE("answer \"" + Shown(c.answer) + "\"");
@@ -98,9 +100,9 @@ TEST(Dialogue, AnswersAreTrimmedAndOtherwiseKept) {
       {"  core\t\r", "core"},
       {"\xe3\x80\x80核心 模块\xe3\x80\x80", "核心 模块"},
       {"\xc2\x85\xc2\xa0\xe2\x80\xa8x\xe2\x80\x8a\xe2\x80\xaf\xe2\x81\x9f\v\f", "x"},
-      {"\xe2\x80\x8b", "\xe2\x80\x8b"},                // zero width space is text
-      {"\xef\xbb\xbfx", "\xef\xbb\xbfx"},              // so is the byte order mark
-      {"\xa0x\x85", "\xa0x\x85"},                      // lone bytes are not white space
+      {"\xe2\x80\x8b", "\xe2\x80\x8b"},    // zero width space is text
+      {"\xef\xbb\xbfx", "\xef\xbb\xbfx"},  // so is the byte order mark
+      {"\xa0x\x85", "\xa0x\x85"},          // lone bytes are not white space
       {"a\rb", "a\rb"},
       {"a \t b", "a \t b"},
       {"%s %n 100%", "%s %n 100%"},
@@ -118,8 +120,7 @@ TEST(Dialogue, AnswersAreTrimmedAndOtherwiseKept) {
 
 TEST(Dialogue, BlankRequiredAnswersAreAskedAgain) {
   FakeGitSandbox box;
-  RunResult r = box.Run(
-      {.Stdin = "1\n \t\xe3\x80\x80\r\n\ncore\n\xc2\xa0\nadd\n\n\n\n"});
+  RunResult r = box.Run({.Stdin = "1\n \t\xe3\x80\x80\r\n\ncore\n\xc2\xa0\nadd\n\n\n\n"});
   EXPECT_EQ(r.Out, TypeTurn() + Turn(kScopePrompt) + Turn(kScopePrompt) + Turn(kScopePrompt) +
                        Turn(kSubjectPrompt) + Turn(kSubjectPrompt) + Turn(kBodyPrompt) +
                        Turn(kBreakingPrompt) + Turn(kClosesPrompt) + Report());

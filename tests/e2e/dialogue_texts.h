@@ -32,7 +32,8 @@ inline constexpr std::string_view kInputEnded = "输入已结束, 未提交\n";
 
 // The usual run: type 2, scope, subject, two empty optional answers, #7.
 inline constexpr std::string_view kTypicalAnswers = "2\nparser\nreject empty input\n\n\n#7\n";
-inline constexpr std::string_view kTypicalMessage = "fix(parser): reject empty input\n\nCloses fix #7";
+inline constexpr std::string_view kTypicalMessage =
+    "fix(parser): reject empty input\n\nCloses fix #7";
 
 // A prompt answered through a pipe: nothing is echoed, the line feed after
 // the answer ends the prompt's line.
@@ -41,8 +42,8 @@ inline std::string TypeTurn() { return std::string(kTypeList) + Turn(kTypePrompt
 
 // Everything after the type question when each later question is answered once.
 inline std::string LaterTurns() {
-  return Turn(kScopePrompt) + Turn(kSubjectPrompt) + Turn(kBodyPrompt) +
-         Turn(kBreakingPrompt) + Turn(kClosesPrompt);
+  return Turn(kScopePrompt) + Turn(kSubjectPrompt) + Turn(kBodyPrompt) + Turn(kBreakingPrompt) +
+         Turn(kClosesPrompt);
 }
 
 }  // namespace ui_e2e

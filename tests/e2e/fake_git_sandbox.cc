@@ -51,8 +51,7 @@ bool FakeGitSandbox::GitRan() const { return access((Bin + "/args").c_str(), F_O
 std::vector<std::string> FakeGitSandbox::GitArgs() const {
   std::vector<std::string> args;
   std::string all = ReadFile(Bin + "/args");
-  for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos;
-       start = end + 1) {
+  for (size_t start = 0, end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
     args.push_back(all.substr(start, end - start));
   }
   return args;

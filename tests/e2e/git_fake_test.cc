@@ -25,7 +25,8 @@ std::string Quote(const std::string& s) {
 }
 
 // Answers for every question; the message they give.
-const char kAnswers[] = "fix\nparser\nreject empty input\nkeeps %s and %d as typed\nold API gone\n#7\n";
+const char kAnswers[] =
+    "fix\nparser\nreject empty input\nkeeps %s and %d as typed\nold API gone\n#7\n";
 const char kMessage[] =
     "fix(parser): reject empty input\n\nkeeps %s and %d as typed\n\n"
     "BREAKING CHANGE: old API gone\n\nCloses fix #7";
@@ -81,8 +82,8 @@ class FakeGit : public testing::Test {
   // What the stand-in does once it has recorded everything.
   void Behave(const std::string& tail) {
     const char* path = std::getenv("PATH");
-    WriteFile(root + "/git.sh", "D=" + Quote(root) + "\nPATH=" + Quote(path ? path : "") +
-                                    "\n" + kRecord + tail + "\n");
+    WriteFile(root + "/git.sh", "D=" + Quote(root) + "\nPATH=" + Quote(path ? path : "") + "\n" +
+                                    kRecord + tail + "\n");
   }
 
   std::vector<std::string> Env(std::optional<std::string> path) const {
@@ -222,8 +223,8 @@ TEST_F(FakeGit, RepeatedEnvironmentEntriesPassOnlyTheFirst) {
   std::string other = root + "/other";
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
   const std::vector<std::string> kEnv{
-      "PATH=" + bin,   "TMPDIR=" + tmp,     "FOO=first",          "PWD=/somewhere/else",
-      "FOO=second",    "TMPDIR=" + other,   "PATH=/nonexistent",  "FAKE_GIT_DIR=" + root,
+      "PATH=" + bin, "TMPDIR=" + tmp,   "FOO=first",         "PWD=/somewhere/else",
+      "FOO=second",  "TMPDIR=" + other, "PATH=/nonexistent", "FAKE_GIT_DIR=" + root,
   };
   RunResult r = Run({.Env = kEnv});
   EXPECT_EQ(r.ExitCode, 0) << r.Out;
@@ -311,8 +312,8 @@ class FakeGitSearch : public FakeGit {
     here = root + "/here";
     marker = root + "/ran";
     std::string leaves = "#!/bin/sh\necho ran > " + Quote(marker) + "\n";
-    for (const char* d : {"/here", "/here/sub", "/gitdir", "/gitdir/git", "/noexec",
-                          "/noshebang", "/empty"}) {
+    for (const char* d :
+         {"/here", "/here/sub", "/gitdir", "/gitdir/git", "/noexec", "/noshebang", "/empty"}) {
       ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0) << d;
     }
     WriteFile(here + "/git", leaves, 0755);
@@ -341,8 +342,7 @@ TEST_F(FakeGitSearch, FailuresToFindOrStartGit) {
       {"/nonexistent::" + bin, kRelative},
       {".:" + bin, kRelative},
       {"sub:" + bin, kRelative},
-      {root + "/noshebang:" + bin, "fork/exec " + root + "/noshebang/git: exec format error",
-       true},
+      {root + "/noshebang:" + bin, "fork/exec " + root + "/noshebang/git: exec format error", true},
   };
   int skipped = 0;
   for (const Case& c : kCases) {
@@ -397,8 +397,8 @@ TEST_F(FakeGit, MessageFileThatCannotBeCreated) {
     ASSERT_GT(text.size(), prefix.size() + suffix.size()) << text;
     EXPECT_EQ(text.substr(0, prefix.size()), prefix);
     EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
-    EXPECT_TRUE(IsMessageFileName(
-        text.substr(prefix.size(), text.size() - prefix.size() - suffix.size())))
+    EXPECT_TRUE(
+        IsMessageFileName(text.substr(prefix.size(), text.size() - prefix.size() - suffix.size())))
         << text;
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_FALSE(Ran());

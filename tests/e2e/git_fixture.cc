@@ -23,8 +23,8 @@ std::string FindProgramDir(const std::string& name) {
     start = colon + 1;
     struct stat st;
     std::string candidate = dir + "/" + name;
-    if (!dir.empty() && dir[0] == '/' && stat(candidate.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+    if (!dir.empty() && dir[0] == '/' && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
       return dir;
     }
   }
@@ -50,8 +50,7 @@ std::vector<std::string> Lines(const std::string& text) {
 bool IsMessageFileName(const std::string& name) {
   static const std::regex pattern("git_commit_(0|[1-9][0-9]{0,9})");
   std::smatch m;
-  return std::regex_match(name, m, pattern) &&
-         std::stoull(m[1].str()) <= 4294967295ull;
+  return std::regex_match(name, m, pattern) && std::stoull(m[1].str()) <= 4294967295ull;
 }
 
 bool Exists(const std::string& path) {

@@ -57,12 +57,9 @@ class RealGit : public testing::Test {
     for (const std::string& d : pathDirs) {
       path += (path.empty() ? "" : ":") + d;
     }
-    return {"PATH=" + path,
-            "HOME=" + dir / "home",
-            "GIT_CONFIG_NOSYSTEM=1",
-            "GIT_CONFIG_GLOBAL=" + dir / "gitconfig",
-            "TMPDIR=" + tmp,
-            "LC_ALL=C"};
+    return {"PATH=" + path,          "HOME=" + dir / "home",
+            "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=" + dir / "gitconfig",
+            "TMPDIR=" + tmp,         "LC_ALL=C"};
   }
 
   RunResult Git(const std::vector<std::string>& args) {

@@ -186,12 +186,10 @@ RunResult RunCmsg(const RunOptions& options) {
   }
   if (pid == 0) {
     int in = options.Stdin ? stdinFd : open("/dev/null", O_RDONLY);
-    int out = options.StdoutBrokenPipe
-                  ? brokenPipe[1]
-                  : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = options.StdoutBrokenPipe ? brokenPipe[1]
+                                       : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0) {
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
       _exit(126);
     }
     for (int fd = 3; fd < 64; ++fd) {

@@ -18,17 +18,17 @@ struct TempDir {
 };
 
 struct RunOptions {
-  std::vector<std::string> Args;      // after argv[0]
-  std::optional<std::string> Argv0;   // default: the program's path
-  bool EmptyArgv = false;             // start with no argv[0] at all
-  std::optional<std::string> Stdin;   // bytes on standard input (a file); else /dev/null
-  std::vector<std::string> Env;       // the whole environment, "NAME=value"
-  std::string Cwd;                    // default: the current directory
-  std::vector<int> Closed;            // standard streams to start closed
-  bool IgnoreSigpipe = false;         // start with SIGPIPE ignored
-  bool StdoutBrokenPipe = false;      // stdout a pipe whose reading end is already closed
-  unsigned TimeoutSeconds = 60;       // a hanging run is ended by SIGALRM after this
-  std::string Program;                // default: CmsgPath()
+  std::vector<std::string> Args;     // after argv[0]
+  std::optional<std::string> Argv0;  // default: the program's path
+  bool EmptyArgv = false;            // start with no argv[0] at all
+  std::optional<std::string> Stdin;  // bytes on standard input (a file); else /dev/null
+  std::vector<std::string> Env;      // the whole environment, "NAME=value"
+  std::string Cwd;                   // default: the current directory
+  std::vector<int> Closed;           // standard streams to start closed
+  bool IgnoreSigpipe = false;        // start with SIGPIPE ignored
+  bool StdoutBrokenPipe = false;     // stdout a pipe whose reading end is already closed
+  unsigned TimeoutSeconds = 60;      // a hanging run is ended by SIGALRM after this
+  std::string Program;               // default: CmsgPath()
 };
 
 struct RunResult {

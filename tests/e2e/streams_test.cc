@@ -13,9 +13,7 @@
 namespace ui_e2e {
 namespace {
 
-std::string TypicalOut() {
-  return TypeTurn() + LaterTurns() + std::string(kFakeGitReport) + "\n";
-}
+std::string TypicalOut() { return TypeTurn() + LaterTurns() + std::string(kFakeGitReport) + "\n"; }
 
 // The hard link the fake git keeps shows the message file as it was left:
 // had the file taken a closed stream's number, later output would be in it.
@@ -79,7 +77,7 @@ TEST(BrokenPipe, EndsTheRunUnlessSigpipeWasIgnored) {
   const Case kCases[] = {
       {{}, kAnswers, false, SIGPIPE, -1, false},
       {{"-author"}, kAnswers, false, SIGPIPE, -1, false},
-      {{"-h"}, kAnswers, false, 0, 0, false},    // the usage goes to stderr
+      {{"-h"}, kAnswers, false, 0, 0, false},  // the usage goes to stderr
       {{"-x"}, kAnswers, false, 0, 2, false},
       {{}, kAnswers, true, 0, 0, true},
       {{"-amend"}, kAnswers, true, 0, 0, true},
@@ -90,10 +88,8 @@ TEST(BrokenPipe, EndsTheRunUnlessSigpipeWasIgnored) {
     SCOPED_TRACE(std::string(c.ignore ? "ignored" : "default") + " args " +
                  std::to_string(c.args.size()) + " input " + std::to_string(c.input.size()));
     FakeGitSandbox box;
-    RunResult r = box.Run({.Args = c.args,
-                           .Stdin = c.input,
-                           .IgnoreSigpipe = c.ignore,
-                           .StdoutBrokenPipe = true});
+    RunResult r = box.Run(
+        {.Args = c.args, .Stdin = c.input, .IgnoreSigpipe = c.ignore, .StdoutBrokenPipe = true});
     EXPECT_EQ(r.Signal, c.signal);
     EXPECT_EQ(r.ExitCode, c.status);
     EXPECT_EQ(box.GitRan(), c.committed);

@@ -192,9 +192,8 @@ TEST(Terminal, EachPromptIsOnScreenBeforeTheAnswerIsTyped) {
       std::string answer;
     };
     const Step kSteps[] = {
-        {kTypePrompt, "2"},           {kScopePrompt, "parser"},
-        {kSubjectPrompt, "reject empty input"}, {kBodyPrompt, ""},
-        {kBreakingPrompt, ""},        {kClosesPrompt, "#7"},
+        {kTypePrompt, "2"}, {kScopePrompt, "parser"}, {kSubjectPrompt, "reject empty input"},
+        {kBodyPrompt, ""},  {kBreakingPrompt, ""},    {kClosesPrompt, "#7"},
     };
     ASSERT_TRUE(term.WaitFor("[8] chore:")) << term.Screen();
     for (const Step& step : kSteps) {

@@ -106,7 +106,8 @@ TEST(ParseOptions, HelpAndErrors) {
       {{"-amend="}, kError, "invalid boolean value \"\" for -amend: parse error"},
       {{"--S=tRUE"}, kError, "invalid boolean value \"tRUE\" for -S: parse error"},
       {{"-S= true"}, kError, "invalid boolean value \" true\" for -S: parse error"},
-      {{"-amend=true=false"}, kError,
+      {{"-amend=true=false"},
+       kError,
        "invalid boolean value \"true=false\" for -amend: parse error"},
       {{"-author=\n"}, kError, "invalid boolean value \"\\n\" for -author: parse error"},
       {{"-amend=2", "-x"}, kError, "invalid boolean value \"2\" for -amend: parse error"},
@@ -162,10 +163,10 @@ TEST(QuoteValue, EscapesWhatIsNotPrintable) {
       // Printable characters of any script as they are.
       {"提交", R"("提交")"},
       {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
-      {"e\xcc\x81", "\"e\xcc\x81\""},                  // combining mark
-      {"\xe3\x80\x81", "\"\xe3\x80\x81\""},            // ideographic comma
-      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},    // emoji, above U+FFFF
-      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},            // replacement character
+      {"e\xcc\x81", "\"e\xcc\x81\""},                // combining mark
+      {"\xe3\x80\x81", "\"\xe3\x80\x81\""},          // ideographic comma
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // emoji, above U+FFFF
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},          // replacement character
       // Every space but the ASCII one, and other invisible characters.
       {"\xc2\xa0", R"("\u00a0")"},
       {"\xe3\x80\x80", R"("\u3000")"},
@@ -173,9 +174,9 @@ TEST(QuoteValue, EscapesWhatIsNotPrintable) {
       {"\xc2\x85", R"("\u0085")"},
       {"\xe2\x80\x8b", R"("\u200b")"},
       {"\xef\xbb\xbf", R"("\ufeff")"},
-      {"\xcd\xb8", R"("\u0378")"},                      // unassigned
-      {"\xee\x80\x80", R"("\ue000")"},                  // private use
-      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},          // language tag
+      {"\xcd\xb8", R"("\u0378")"},              // unassigned
+      {"\xee\x80\x80", R"("\ue000")"},          // private use
+      {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag
       {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},
   };
   for (const Case& c : kCases) {

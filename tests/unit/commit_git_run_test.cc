@@ -21,8 +21,7 @@ extern char** environ;
 namespace {
 
 const char kNotFound[] = "exec: \"git\": executable file not found in $PATH";
-const char kRelative[] =
-    "exec: \"git\": cannot run executable found relative to current directory";
+const char kRelative[] = "exec: \"git\": cannot run executable found relative to current directory";
 
 TEST(CleanPath, Samples) {
   struct Case {
@@ -70,7 +69,7 @@ TEST(GitArgs, OptionsInTheirOrder) {
 }
 
 TEST(FirstOfEachName, KeepsTheFirstOfEachNameInOrder) {
-  const char* const env[] = {"A=1",  "AB=2",   "B=", "A=3", "PWD=/x/../y",
+  const char* const env[] = {"A=1",  "AB=2",   "B=",    "A=3",  "PWD=/x/../y",
                              "AB=4", "B=late", "C=c=d", nullptr};
   std::vector<const char*> got = FirstOfEachName(env);
   // The same pointers, not copies.
@@ -105,12 +104,8 @@ TEST(SignalText, LowerCaseNames) {
     std::string want;
   };
   const Case kCases[] = {
-      {SIGKILL, "killed"},
-      {SIGTERM, "terminated"},
-      {SIGINT, "interrupt"},
-      {SIGHUP, "hangup"},
-      {SIGSEGV, "segmentation fault"},
-      {123456, "signal 123456"},
+      {SIGKILL, "killed"}, {SIGTERM, "terminated"},         {SIGINT, "interrupt"},
+      {SIGHUP, "hangup"},  {SIGSEGV, "segmentation fault"}, {123456, "signal 123456"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(SignalText(c.sig), c.want) << c.sig;
@@ -176,15 +171,15 @@ TEST_F(LookPathTest, UnsetOrEmptyPathSearchesNowhere) {
 }
 
 TEST_F(LookPathTest, FirstQualifyingEntryWins) {
-  Dir("dir/git");         // a directory named git
-  Git("plain", 0644);     // no execute permission
+  Dir("dir/git");      // a directory named git
+  Git("plain", 0644);  // no execute permission
   Git("noexec", 0600);
   Dir("empty");
   std::string good = Git("good", 0755);
   Git("later", 0755);
-  std::string pathEnv = root_ / "dir" + ":" + root_ / "plain" + ":" + root_ / "noexec" +
-                        ":" + root_ / "missing" + ":" + root_ / "empty" + ":" +
-                        root_ / "good" + ":" + root_ / "later";
+  std::string pathEnv = root_ / "dir" + ":" + root_ / "plain" + ":" + root_ / "noexec" + ":" +
+                        root_ / "missing" + ":" + root_ / "empty" + ":" + root_ / "good" + ":" +
+                        root_ / "later";
   std::string found;
   std::optional<Failure> failure = LookPath(pathEnv.c_str(), &found);
   EXPECT_FALSE(failure.has_value()) << failure->Text;
@@ -211,8 +206,8 @@ TEST_F(LookPathTest, SymbolicLinksAreFollowed) {
   ASSERT_EQ(symlink(Dir("somedir").c_str(), (Dir("todir") + "/git").c_str()), 0);
   ASSERT_EQ(symlink((root_ / "plain/git").c_str(), (Dir("toplain") + "/git").c_str()), 0);
   ASSERT_EQ(symlink(real.c_str(), (Dir("link") + "/git").c_str()), 0);
-  std::string pathEnv = root_ / "dangling" + ":" + root_ / "todir" + ":" +
-                        root_ / "toplain" + ":" + root_ / "link" + ":" + root_ / "real";
+  std::string pathEnv = root_ / "dangling" + ":" + root_ / "todir" + ":" + root_ / "toplain" + ":" +
+                        root_ / "link" + ":" + root_ / "real";
   std::string found;
   std::optional<Failure> failure = LookPath(pathEnv.c_str(), &found);
   EXPECT_FALSE(failure.has_value()) << failure->Text;
@@ -231,10 +226,7 @@ TEST_F(LookPathTest, RelativeMatchIsRefused) {
       ":" + later,  // a leading empty entry
       empty + "::" + later,
       empty + ":",  // a trailing empty entry
-      empty + ":.",
-      "sub/..:" + later,
-      "bin:" + later,
-      "./bin/:" + later,
+      empty + ":.",         "sub/..:" + later, "bin:" + later, "./bin/:" + later,
   };
   for (const std::string& pathEnv : kCases) {
     std::string found = "unchanged";
@@ -285,8 +277,7 @@ TEST_F(RunGitTest, CollectsBothStreamsInOrder) {
 TEST_F(RunGitTest, PassesTheArguments) {
   std::string git = Script("for a; do printf '[%s]' \"$a\"; done\n");
   GitRun run;
-  std::optional<Failure> failure =
-      RunGit(git, {"commit", "--amend", "-S", "-F", "a b/'c'"}, &run);
+  std::optional<Failure> failure = RunGit(git, {"commit", "--amend", "-S", "-F", "a b/'c'"}, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_EQ(run.Output, "[commit][--amend][-S][-F][a b/'c']");
 }

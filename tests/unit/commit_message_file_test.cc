@@ -240,10 +240,7 @@ TEST(TempDir, FromTmpdirOrTmp) {
     std::string want;
   };
   const Case kCases[] = {
-      {nullptr, "/tmp"},
-      {"", "/tmp"},
-      {"/var/tmp/", "/var/tmp/"},
-      {"rel/../dir", "rel/../dir"},
+      {nullptr, "/tmp"}, {"", "/tmp"}, {"/var/tmp/", "/var/tmp/"}, {"rel/../dir", "rel/../dir"},
       {" ", " "},
   };
   for (const Case& c : kCases) {

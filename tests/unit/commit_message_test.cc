@@ -28,8 +28,7 @@ TEST(GenerateCommit, Layout) {
        "perf(io): batch writes\n\nBREAKING CHANGE: flush is gone\n\n"},
       {"fix", "parser", "reject empty input", kNone, kNone, "#7",
        "fix(parser): reject empty input\n\nCloses fix #7"},
-      {"refactor", "core", "split the reader", "buffering moves out", "Reader is gone",
-       "#1, #2",
+      {"refactor", "core", "split the reader", "buffering moves out", "Reader is gone", "#1, #2",
        "refactor(core): split the reader\n\nbuffering moves out\n\n"
        "BREAKING CHANGE: Reader is gone\n\nCloses fix #1, #2"},
       {"docs", "readme", "fix typos", "two of them", kNone, "#3",

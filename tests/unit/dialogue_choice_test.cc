@@ -44,11 +44,15 @@ TEST(ChooseType, ByNumberOrExactName) {
       {"0x2", nullptr},
       {"1e0", nullptr},
       {"3 x", nullptr},
-      {"3 ", nullptr},  // answers come trimmed; anything else is no number
-      {"\xef\xbc\x93", nullptr},        // fullwidth digit three
-      {"\xd9\xa3", nullptr},            // Arabic-Indic digit three
-      {"\xef\xbb\xbf" "1", nullptr},    // byte order mark before a number
-      {"\xef\xbb\xbf" "fix", nullptr},
+      {"3 ", nullptr},            // answers come trimmed; anything else is no number
+      {"\xef\xbc\x93", nullptr},  // fullwidth digit three
+      {"\xd9\xa3", nullptr},      // Arabic-Indic digit three
+      {"\xef\xbb\xbf"
+       "1",
+       nullptr},  // byte order mark before a number
+      {"\xef\xbb\xbf"
+       "fix",
+       nullptr},
       {"fix", "fix"},
       {"feat", "feat"},
       {"refactor", "refactor"},

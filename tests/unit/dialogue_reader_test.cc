@@ -36,8 +36,7 @@ struct Pipe {
     }
   }
   void Put(std::string_view bytes) const {
-    ASSERT_EQ(write(Write, bytes.data(), bytes.size()),
-              static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(write(Write, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 };
 

@@ -15,14 +15,30 @@ struct WhiteSpace {
 
 // Every character with the White_Space property.
 const WhiteSpace kWhiteSpace[] = {
-    {0x09, "\t"},           {0x0A, "\n"},           {0x0B, "\v"},
-    {0x0C, "\f"},           {0x0D, "\r"},           {0x20, " "},
-    {0x85, "\xc2\x85"},     {0xA0, "\xc2\xa0"},     {0x1680, "\xe1\x9a\x80"},
-    {0x2000, "\xe2\x80\x80"}, {0x2001, "\xe2\x80\x81"}, {0x2002, "\xe2\x80\x82"},
-    {0x2003, "\xe2\x80\x83"}, {0x2004, "\xe2\x80\x84"}, {0x2005, "\xe2\x80\x85"},
-    {0x2006, "\xe2\x80\x86"}, {0x2007, "\xe2\x80\x87"}, {0x2008, "\xe2\x80\x88"},
-    {0x2009, "\xe2\x80\x89"}, {0x200A, "\xe2\x80\x8a"}, {0x2028, "\xe2\x80\xa8"},
-    {0x2029, "\xe2\x80\xa9"}, {0x202F, "\xe2\x80\xaf"}, {0x205F, "\xe2\x81\x9f"},
+    {0x09, "\t"},
+    {0x0A, "\n"},
+    {0x0B, "\v"},
+    {0x0C, "\f"},
+    {0x0D, "\r"},
+    {0x20, " "},
+    {0x85, "\xc2\x85"},
+    {0xA0, "\xc2\xa0"},
+    {0x1680, "\xe1\x9a\x80"},
+    {0x2000, "\xe2\x80\x80"},
+    {0x2001, "\xe2\x80\x81"},
+    {0x2002, "\xe2\x80\x82"},
+    {0x2003, "\xe2\x80\x83"},
+    {0x2004, "\xe2\x80\x84"},
+    {0x2005, "\xe2\x80\x85"},
+    {0x2006, "\xe2\x80\x86"},
+    {0x2007, "\xe2\x80\x87"},
+    {0x2008, "\xe2\x80\x88"},
+    {0x2009, "\xe2\x80\x89"},
+    {0x200A, "\xe2\x80\x8a"},
+    {0x2028, "\xe2\x80\xa8"},
+    {0x2029, "\xe2\x80\xa9"},
+    {0x202F, "\xe2\x80\xaf"},
+    {0x205F, "\xe2\x81\x9f"},
     {0x3000, "\xe3\x80\x80"},
 };
 
@@ -63,8 +79,16 @@ TEST(Trim, KeepsCharactersThatAreNotWhiteSpace) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<uint32_t>(other.cp));
     EXPECT_FALSE(IsWhiteSpace(other.cp));
     EXPECT_EQ(Trim(other.utf8), other.utf8);
-    std::string in = " " + other.utf8 + "\xe3\x80\x80" "x" "\xe3\x80\x80" + other.utf8 + "\t";
-    std::string want = other.utf8 + "\xe3\x80\x80" "x" "\xe3\x80\x80" + other.utf8;
+    std::string in = " " + other.utf8 +
+                     "\xe3\x80\x80"
+                     "x"
+                     "\xe3\x80\x80" +
+                     other.utf8 + "\t";
+    std::string want = other.utf8 +
+                       "\xe3\x80\x80"
+                       "x"
+                       "\xe3\x80\x80" +
+                       other.utf8;
     EXPECT_EQ(Trim(in), want);
     TrimInPlace(in);
     EXPECT_EQ(in, want);
@@ -93,13 +117,13 @@ TEST(Trim, Samples) {
       {"x\xa0\xc2\xa0", "x\xa0"},
       {"x\xc2\xc2\xa0", "x\xc2"},
       // Invalid forms of white space are not white space.
-      {"\xc0\xa0x\xc0\xa0", "\xc0\xa0x\xc0\xa0"},                // overlong U+0020
-      {"\xf0\x83\x80\x80x", "\xf0\x83\x80\x80x"},                // overlong U+3000
-      {"x\xe3\x80", "x\xe3\x80"},                                // truncated U+3000
+      {"\xc0\xa0x\xc0\xa0", "\xc0\xa0x\xc0\xa0"},  // overlong U+0020
+      {"\xf0\x83\x80\x80x", "\xf0\x83\x80\x80x"},  // overlong U+3000
+      {"x\xe3\x80", "x\xe3\x80"},                  // truncated U+3000
       {"\xe3\x80x", "\xe3\x80x"},
-      {"x\xe3\x80\x80\x80", "x\xe3\x80\x80\x80"},                // a stray byte after it
+      {"x\xe3\x80\x80\x80", "x\xe3\x80\x80\x80"},  // a stray byte after it
       {"\x80\xe3\x80\x80x", "\x80\xe3\x80\x80x"},
-      {" \xed\xa0\x80 ", "\xed\xa0\x80"},                        // surrogate
+      {" \xed\xa0\x80 ", "\xed\xa0\x80"},  // surrogate
       // Characters whose last bytes look like white space are never split.
       {"voil\xc3\xa0", "voil\xc3\xa0"},                          // U+00E0
       {" \xc5\x85 ", "\xc5\x85"},                                // U+0145
@@ -144,25 +168,25 @@ TEST(DecodeUtf8, Valid) {
 TEST(DecodeUtf8, RefusesInvalidSequences) {
   const std::string kCases[] = {
       "",
-      "\x80",                  // continuation byte alone
+      "\x80",  // continuation byte alone
       "\xbf",
-      "\xc0\x80",              // overlong
+      "\xc0\x80",  // overlong
       "\xc1\xbf",
       "\xe0\x80\x80",
       "\xe0\x9f\xbf",
       "\xf0\x80\x80\x80",
       "\xf0\x8f\xbf\xbf",
-      "\xed\xa0\x80",          // surrogates
+      "\xed\xa0\x80",  // surrogates
       "\xed\xbf\xbf",
-      "\xf4\x90\x80\x80",      // above U+10FFFF
+      "\xf4\x90\x80\x80",  // above U+10FFFF
       "\xf5\x80\x80\x80",
       "\xf8\x88\x80\x80\x80",
       "\xfe",
       "\xff",
-      "\xc2",                  // truncated
+      "\xc2",  // truncated
       "\xe3\x80",
       "\xf0\x90\x80",
-      "\xc2\x41",              // a continuation byte missing
+      "\xc2\x41",  // a continuation byte missing
       "\xe3\x80\x41",
       "\xe3\xc2\xa0",
       "\xf0\x90\x80\xc0",

@@ -43,9 +43,7 @@ class ScopedTempDir {
   }
 
   const std::string& Path() const { return path_; }
-  std::string operator/(std::string_view name) const {
-    return path_ + "/" + std::string(name);
-  }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
 
  private:
   static int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
@@ -57,8 +55,7 @@ class ScopedTempDir {
 };
 
 // Writes content to path (created or truncated) and sets its mode exactly.
-inline void WriteFile(const std::string& path, std::string_view content,
-                      mode_t mode = 0644) {
+inline void WriteFile(const std::string& path, std::string_view content, mode_t mode = 0644) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0) << path;
   while (!content.empty()) {
