@@ -1,6 +1,8 @@
 #include "commit/commit.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include "commit/git_run.h"
 #include "commit/message_file.h"
@@ -10,25 +12,27 @@
 
 std::string GenerateCommit(const CommitDetails& details) {
   // Answers are copied as they are; nothing is escaped, wrapped or shortened.
-  // One allocation of the exact size: a long answer is copied once, not twice.
-  auto size = [](const std::optional<std::string>& field, size_t extra) {
-    return field ? field->size() + extra : 0;
-  };
-  std::string message;
-  GrowCapacity(&message, details.Type->Name.size() + details.Scope.size() + details.Subject.size() +
-                             6 + size(details.Body, 2) + size(details.BreakingChange, 19) +
-                             size(details.Closes, 11));
-  message.append(details.Type->Name).append("(").append(details.Scope).append("): ");
-  message.append(details.Subject).append("\n\n");
+  std::vector<std::string_view> pieces = {
+      details.Type->Name, "(", details.Scope, "): ", details.Subject, "\n\n"};
   if (details.Body) {
-    message.append(*details.Body).append("\n\n");
+    pieces.insert(pieces.end(), {*details.Body, "\n\n"});
   }
   if (details.BreakingChange) {
-    message.append("BREAKING CHANGE: ").append(*details.BreakingChange).append("\n\n");
+    pieces.insert(pieces.end(), {"BREAKING CHANGE: ", *details.BreakingChange, "\n\n"});
   }
   if (details.Closes) {
     // "fix #7" is itself a closing keyword for hosting services.
-    message.append("Closes fix ").append(*details.Closes);
+    pieces.insert(pieces.end(), {"Closes fix ", *details.Closes});
+  }
+  // One allocation of the exact size: a long answer is copied once, not twice.
+  size_t size = 0;
+  for (std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  std::string message;
+  GrowCapacity(&message, size);
+  for (std::string_view piece : pieces) {
+    message.append(piece);
   }
   return message;
 }

@@ -82,26 +82,22 @@ size_t ParseNumberInRange(std::string_view text, size_t max) {
       return 0;
     }
   }
-  // Compare exact digit strings: leading zeros are dropped, and anything
-  // longer than max's own digits is out of range without being converted.
+  // Compare exact digit strings, leading zeros dropped: nothing is converted
+  // before it is known not to exceed max, so no value can wrap around.
   size_t zeros = text.find_first_not_of('0');
   if (zeros == std::string_view::npos || negative) {
     return 0;  // zero, or a negative value
   }
   text.remove_prefix(zeros);
   std::string maxDigits = std::to_string(max);
-  if (text.size() > maxDigits.size()) {
-    return 0;
-  }
-  // As long as max but larger: converting would wrap around near SIZE_MAX.
-  if (text.size() == maxDigits.size() && text > maxDigits) {
+  if (text.size() > maxDigits.size() || (text.size() == maxDigits.size() && text > maxDigits)) {
     return 0;
   }
   size_t value = 0;
   for (char c : text) {
     value = value * 10 + static_cast<size_t>(c - '0');
   }
-  return value <= max ? value : 0;
+  return value;
 }
 
 const CommitType* ChooseType(std::string_view answer) {
