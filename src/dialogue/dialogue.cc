@@ -2,6 +2,7 @@
 
 #include "dialogue/choice.h"
 #include "dialogue/console.h"
+#include "dialogue/editor.h"
 #include "dialogue/reader.h"
 #include "dialogue/text.h"
 
@@ -20,11 +21,25 @@ constexpr std::string_view kBreakingChangePrompt =
     "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ";
 constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
 
+// The type names, which Tab completes at the type question on a terminal.
+const std::string_view kTypeNames[kCommitTypeCount] = {
+    commitTypes[0].Name, commitTypes[1].Name, commitTypes[2].Name, commitTypes[3].Name,
+    commitTypes[4].Name, commitTypes[5].Name, commitTypes[6].Name, commitTypes[7].Name,
+};
+
 // One turn of the cycle every question follows: prompt, read, trim, and the
-// line feed that comes after every answer, accepted or not.
-LineEnd Ask(std::string_view prompt, std::string* answer) {
-  WriteOut(prompt);
-  LineEnd end = ReadLine(inputReader, answer);
+// line feed that comes after every answer, accepted or not. On a terminal the
+// line editor shows the prompt and reads the line (editor.h); everything else
+// is read by the one buffered reader, as the prompt is written here.
+LineEnd Ask(std::string_view prompt, std::string* answer,
+            std::span<const std::string_view> completions = {}) {
+  LineEnd end;
+  bool edited = inputReader.Begin == inputReader.End &&
+                ReadEdited(inputReader.Fd, prompt, completions, answer, &end);
+  if (!edited) {
+    WriteOut(prompt);
+    end = ReadLine(inputReader, answer);
+  }
   TrimInPlace(*answer);
   NewLine();
   return end;
@@ -131,7 +146,7 @@ const CommitType* InputType() {
   EndOfInput input;
   for (;;) {
     WriteOut(list);
-    LineEnd end = Ask(kTypePrompt, &answer);
+    LineEnd end = Ask(kTypePrompt, &answer, kTypeNames);
     if (const CommitType* type = ChooseType(answer)) {
       return type;
     }
@@ -148,6 +163,10 @@ std::optional<std::string> InputBreakingChange() { return InputOptional(kBreakin
 std::optional<std::string> InputCloses() { return InputOptional(kClosesPrompt); }
 
 std::optional<CommitDetails> InputCommitDetails() {
+  // The terminal is given back, as it was, on every way out.
+  struct EndEditingOnReturn {
+    ~EndEditingOnReturn() { EndEditing(); }
+  } endEditing;
   CommitDetails details;
   details.Type = InputType();
   if (details.Type == nullptr) {

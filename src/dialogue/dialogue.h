@@ -27,7 +27,8 @@ struct CommitDetails {
 };
 
 // The questions. Each writes its prompt, reads one answer through inputReader
-// and ends the line with NewLine. The type question and the required ones ask
+// (on a terminal: shows the prompt and reads the answer through the line
+// editor, editor.h) and ends the line with NewLine. The type question and the required ones ask
 // again until they get an acceptable answer; they give up (nullptr, nothing)
 // only when two reads in a row meet the end of input with nothing read.
 const CommitType* InputType();
@@ -38,7 +39,8 @@ std::optional<std::string> InputBody();
 std::optional<std::string> InputBreakingChange();
 std::optional<std::string> InputCloses();
 
-// Asks the six questions in order; nothing when input ended first.
+// Asks the six questions in order; nothing when input ended first. The
+// terminal is given back as it was (EndEditing) before it returns.
 std::optional<CommitDetails> InputCommitDetails();
 
 // Writes a single line feed to standard output.
