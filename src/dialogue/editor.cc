@@ -236,9 +236,11 @@ const char* Capability(EditLine* el, const char* name) {
 
 // Where libedit's layout (refresh.c) of the prompt and the line up to the
 // cursor puts the cursor, on a screen a number of columns wide: the rows, each
-// the display widths of the characters in it. Every row ends in a line feed of
-// its own (auto-margins are off, see Configure), so a terminal that rewraps
-// lines to a new width rewraps each row on its own and never joins two.
+// the display widths of the characters in it. A full row runs into the margin
+// and the terminal wraps it; a row that ends early, because the next
+// character is wide and does not fit, ends in a line feed. A terminal that
+// rewraps lines to a new width (as most now do) joins the first kind again
+// and keeps the second apart.
 class Layout {
  public:
   explicit Layout(int columns) : columns_(columns), rows_(1) {}
@@ -262,30 +264,34 @@ class Layout {
   }
 
   // The rows between the prompt's first and the cursor once a terminal has
-  // rewrapped every row to a new width, as most terminals now do.
+  // rewrapped the lines to a new width.
   int RowsAfterRewrap(int columns) const {
     int rows = 0;
-    for (size_t i = 0; i + 1 < rows_.size(); ++i) {
-      rows += Rewrapped(rows_[i], columns);
+    std::vector<int> line;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      line.insert(line.end(), rows_[i].begin(), rows_[i].end());
+      if (i + 1 < rows_.size() && !full_[i]) {
+        rows += Rewrapped(line, columns);
+        line.clear();
+      }
     }
-    return rows + Rewrapped(rows_.back(), columns) - 1;
+    return rows + Rewrapped(line, columns) - 1;
   }
 
  private:
   void Put(int width) {
     if (column_ + width > columns_) {
-      // A wide character that does not fit starts the next row; the spaces
-      // before it are not drawn.
-      NextRow();
+      NextRow(false);  // a wide character that does not fit starts the next row
     }
     rows_.back().push_back(width);
     column_ += width;
     if (column_ >= columns_) {
-      NextRow();
+      NextRow(true);
     }
   }
 
-  void NextRow() {
+  void NextRow(bool full) {
+    full_.push_back(full);
     rows_.emplace_back();
     column_ = 0;
   }
@@ -306,6 +312,7 @@ class Layout {
   int columns_;
   int column_ = 0;
   std::vector<std::vector<int>> rows_;
+  std::vector<bool> full_;  // for each row but the last: whether it ran into the margin
 };
 
 // The terminal has rewrapped what libedit drew: back to the row where the
@@ -544,15 +551,6 @@ void Configure(EditLine* el) {
   el_wset(el, EL_GETCFN, ReadCharacter);
   el_wset(el, EL_PROMPT, Prompt);
   el_wset(el, EL_HIST, history_w, editor.history);
-  // Rows end in a line feed rather than by running into the margin, so that
-  // a terminal that rewraps lines on a change of width keeps them apart and
-  // the prompt's first row can be found again (RedrawResized). Only where the
-  // terminal waits at the margin before wrapping, as nearly all do ("xn").
-  char* deferredWrap = nullptr;
-  el_wget(el, EL_GETTC, "xn", &deferredWrap, nullptr);
-  if (deferredWrap != nullptr && std::strcmp(deferredWrap, "yes") == 0) {
-    el_wset(el, EL_SETTC, L"am", L"no", nullptr);
-  }
 
   el_wset(el, EL_ADDFN, L"cmsg-end-or-delete", L"End of input on an empty line, else delete",
           EndOrDelete);

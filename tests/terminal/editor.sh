@@ -1,0 +1,493 @@
+#!/bin/bash
+# The line editor in a real terminal: tmux runs a shell, the shell runs the
+# built git-cmsg in a temporary git repository, keys are typed with
+# send-keys, the screen is read with capture-pane, and the commit is read back
+# with git log.
+#
+# Usage: editor.sh CASE GIT_CMSG
+#   CASE: chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt suspend
+#         paste dumb
+# GIT_CMSG_TERMINAL_LAUNCHER, when set, is put before the program on its
+# command line (for instance "qemu-arm -L /usr/arm-linux-gnueabihf").
+#
+# Every wait polls the screen until a state shows, with a deadline; there are
+# no fixed sleeps. The tmux server has a socket of its own in a temporary
+# directory and is the only one this script ends.
+set -u
+case=$1
+program=$2
+launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
+
+fail() {
+  printf 'FAIL (%s): %s\n' "$case" "$*" >&2
+  if [ -S "${sock:-}" ]; then
+    printf -- '--- screen:\n%s\n---\n' "$(screen)" >&2
+  fi
+  exit 1
+}
+
+for tool in tmux git stty cmp; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (tools/deps installs it)"
+done
+[ -x "$program" ] || fail "no program at $program"
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/git-cmsg-terminal.XXXXXX") || fail "mktemp -d"
+sock=$scratch/tmux.sock
+cleanup() {
+  [ -S "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 1' HUP INT TERM
+
+# Slow launchers (an emulator, a sanitizer build) get longer.
+deadline_seconds=${GIT_CMSG_TERMINAL_DEADLINE:-30}
+
+# A repository with one commit, which every run amends, and a git kept away
+# from the user's configuration.
+home=$scratch/home
+repo=$scratch/repo
+mkdir -p "$home" "$repo"
+export HOME=$home GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME=$home/.config
+unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
+git init -q "$repo" || fail "git init"
+git -C "$repo" config user.name tester
+git -C "$repo" config user.email tester@example.org
+echo start >"$repo/file"
+git -C "$repo" add file && git -C "$repo" commit -qm "chore(test): start" || fail "first commit"
+
+# ---- tmux ----
+
+# -u: capture-pane writes UTF-8 whatever this script's locale.
+tm() {
+  tmux -u -S "$sock" "$@"
+}
+
+# Starts a window of the given size running an interactive sh in the
+# repository, with exactly the environment given after the size.
+start() {
+  local width=$1 height=$2
+  shift 2
+  [ -S "$sock" ] && tm kill-server 2>/dev/null
+  tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$repo" \
+    env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" sh -i ||
+    fail "tmux new-session"
+  shell_command=$(tm display-message -p -t test '#{pane_current_command}')
+  shell ':'
+}
+
+# The screen, one line per row, trailing blanks removed.
+screen() {
+  tm capture-pane -p -t test | sed 's/[[:space:]]*$//'
+}
+
+# The text without its trailing blanks, as screen shows rows.
+rstrip() {
+  local text=$1
+  while [[ $text == *[[:space:]] ]]; do
+    text=${text%[[:space:]]}
+  done
+  printf '%s' "$text"
+}
+
+# Waits until the screen holds the text (a fixed string) at least the given
+# number of times (default once).
+wait_for() {
+  local text times=${2:-1} end=$((SECONDS + deadline_seconds))
+  text=$(rstrip "$1")
+  while :; do
+    [ "$(screen | grep -cF -- "$text")" -ge "$times" ] && return 0
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for \"$text\" (x$times)"
+    sleep 0.05
+  done
+}
+
+# Waits until the screen has a row exactly equal to the text.
+wait_row() {
+  local text end=$((SECONDS + deadline_seconds))
+  text=$(rstrip "$1")
+  while :; do
+    screen | grep -qxF -- "$text" && return 0
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the row \"$text\""
+    sleep 0.05
+  done
+}
+
+# Types keys: a word beginning with = is typed as text, any other names a key
+# (Enter, BSpace, Left, C-w, ...).
+press() {
+  local key
+  for key in "$@"; do
+    case $key in
+      =*) tm send-keys -t test -l -- "${key#=}" ;;
+      *) tm send-keys -t test "$key" ;;
+    esac
+  done
+}
+
+# Waits until the pane's shell is in the foreground again: the program it ran
+# has ended or stopped.
+wait_for_shell() {
+  local end=$((SECONDS + deadline_seconds))
+  until [ "$(tm display-message -p -t test '#{pane_current_command}')" = "$shell_command" ]; do
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the shell"
+    sleep 0.05
+  done
+}
+
+# Runs a command line in the pane's shell and waits until it has run.
+marks=0
+shell() {
+  marks=$((marks + 1))
+  press "=$1; echo mark-$marks" Enter
+  wait_row "mark-$marks"
+}
+
+# Starts git-cmsg -amend from the shell on a blank screen, so that nothing
+# from an earlier run can be taken for this one's.
+run_cmsg() {
+  local end=$((SECONDS + deadline_seconds))
+  tm send-keys -R -t test \; clear-history -t test
+  until [ -z "$(screen | tr -d '\n')" ]; do
+    [ "$SECONDS" -ge "$end" ] && fail "the screen was not cleared"
+    sleep 0.05
+  done
+  press "=$launcher $program -amend; echo \"status=\$?\"" Enter
+  wait_for '[8] chore:'
+  wait_for "$type_prompt"
+}
+
+type_prompt='选择或输入一个提交类型(必填): '
+scope_prompt='说明本次提交的影响范围(必填): '
+subject_prompt='对本次提交进行简短描述(必填): '
+body_prompt='对本次提交进行完整描述(选填): '
+breaking_prompt='如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): '
+closes_prompt='如果本次提交针对某个issue, 列出关闭的issues(选填): '
+
+# The first line of the last commit's message, and the whole of it.
+subject() {
+  git -C "$repo" log -1 --format=%s
+}
+message() {
+  git -C "$repo" log -1 --format=%B
+}
+
+expect_subject() {
+  local got
+  got=$(subject)
+  [ "$got" = "$1" ] || fail "the commit's first line is \"$got\", not \"$1\""
+}
+
+# After the last question: the program's status on the screen.
+wait_status() {
+  wait_for "status=$1"
+}
+
+# The optional questions left empty, one Enter each as its prompt shows.
+finish_optional() {
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+}
+
+# ---- cases ----
+
+# Chinese text inserted, erased with Backspace and moved over with Left and
+# Right; the screen shows what the commit records. $@: the locale variables.
+chinese() {
+  start 80 24 TERM=screen "$@"
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =核心模块
+  wait_row "${scope_prompt}核心模块"
+  press BSpace BSpace
+  wait_row "${scope_prompt}核心"
+  press Left =X
+  wait_row "${scope_prompt}核X心"
+  press Right =好
+  wait_row "${scope_prompt}核X心好"
+  press Left Left Left BSpace =中
+  wait_row "${scope_prompt}中X心好"
+  press Enter
+  wait_for "$subject_prompt"
+  press =主题 Left =的 Enter
+  finish_optional
+  wait_status 0
+  # The rows the answers were typed on still show exactly what was taken.
+  screen | grep -qxF "${scope_prompt}中X心好" || fail "the scope's row changed"
+  screen | grep -qxF "${subject_prompt}主的题" || fail "the subject's row is not 主的题"
+  expect_subject "feat(中X心好): 主的题"
+}
+
+# A long answer in a narrow window, edited across the wrap, then the window
+# made wider: the line is redrawn once, at the new width.
+wrap() {
+  start 30 24 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  # The prompt fills the 30 columns; the answer starts on the next row.
+  press =abcdefghij中文字符klmnopqrstuvwxyz0123456789末尾
+  wait_row 'abcdefghij中文字符klmnopqrstuv'
+  wait_row 'wxyz0123456789末尾'
+  # Into the first row: after "klmnopqr".
+  press Home
+  for _ in $(seq 22); do press Right; done
+  press =XY
+  wait_row 'abcdefghij中文字符klmnopqrXYst'
+  wait_row 'uvwxyz0123456789末尾'
+  # Right over the wrap, then erase back across it.
+  press Right Right Right Right BSpace BSpace BSpace
+  wait_row 'abcdefghij中文字符klmnopqrXYsw'
+  wait_row 'xyz0123456789末尾'
+  # A wide character that no longer fits at the end of the row moves on.
+  press =中
+  wait_row 'abcdefghij中文字符klmnopqrXYs'
+  wait_row '中wxyz0123456789末尾'
+  tm resize-window -t test -x 40 -y 24
+  wait_row "${scope_prompt}abcdefghij"
+  wait_row '中文字符klmnopqrXYs中wxyz0123456789末尾'
+  [ "$(screen | grep -c 'klmnopqr')" -eq 1 ] || fail "the resized line shows more than once"
+  tm resize-window -t test -x 26 -y 24
+  wait_row '说明本次提交的影响范围(必'
+  wait_row '填): abcdefghij中文字符klm'
+  wait_row 'nopqrXYs中wxyz0123456789末'
+  wait_row '尾'
+  [ "$(screen | grep -c 'abcdefghij')" -eq 1 ] || fail "the resized line shows more than once"
+  [ "$(screen | grep -c 'nopqr')" -eq 1 ] || fail "the resized line shows more than once"
+  tm resize-window -t test -x 80 -y 24
+  wait_row "${scope_prompt}abcdefghij中文字符klmnopqrXYs中wxyz0123456789末尾"
+  [ "$(screen | grep -c 'nopqr')" -eq 1 ] || fail "the resized line shows more than once"
+  press Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(abcdefghij中文字符klmnopqrXYs中wxyz0123456789末尾): s"
+}
+
+# One run per row of the table: keys typed at the scope question, and the
+# scope the commit records (what the row shows).
+key_row() {
+  local expected=$1
+  shift
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press "$@"
+  wait_row "${scope_prompt}${expected}"
+  press Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat($expected): s"
+}
+
+keys() {
+  start 80 24 TERM=screen LANG=C.UTF-8
+  key_row aXbc      =abc Left Left =X
+  key_row abXc      =abc Home Right Right =X
+  key_row abXc      =abc C-b C-b C-f =X
+  key_row Xabc      =abc Home =X
+  key_row abcX      =abc Home End =X
+  key_row Xabc      =abc C-a =X
+  key_row abcX      =abc C-a C-e =X
+  key_row ab        =abc BSpace
+  key_row ab        =abc C-h
+  key_row bc        =abc Home DC
+  key_row bc        =abc Home C-d
+  key_row def       '=abc def' Left Left Left C-u
+  key_row 'abc'     '=abc def' Left Left Left C-k
+  key_row 'abc X'   '=abc def' C-w =X
+  key_row 'X'       '=src/main.cc' C-w =X
+  key_row '核心 X'  '=核心 模块' C-w =X
+  # A combining mark moves and goes with the character before it.
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =$'e\xcc\x81x' Left BSpace =a Enter  # U+0301 after e
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(ax): s"
+
+  # Up and Down: the answers given earlier in this run.
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =first Enter
+  wait_for "$subject_prompt"
+  press Up
+  wait_row "${subject_prompt}first"
+  press Up
+  wait_row "${subject_prompt}1"
+  press Down =' again' Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(first): first again"
+
+  # Tab completes a type name from its beginning; "f" leaves a choice.
+  run_cmsg
+  press =re Tab
+  wait_row "${type_prompt}refactor"
+  press Enter
+  wait_for "$scope_prompt"
+  press =a Tab =b Enter  # elsewhere Tab is typed as it is
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "refactor(a	b): s"
+  run_cmsg
+  press =f Tab
+  wait_row "${type_prompt}f"
+  press Enter
+  wait_for "$type_prompt" 2
+  press =fe Tab
+  wait_row "${type_prompt}feat"
+  press Enter
+  wait_for "$scope_prompt"
+  press =x Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(x): s"
+}
+
+# Ctrl-D on an empty line: once asks again (an optional question moves on),
+# twice in a row ends the input.
+eof() {
+  start 100 30 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press C-d
+  wait_for "$scope_prompt" 2
+  press =core Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  wait_for "$body_prompt"
+  press C-d
+  wait_for "$breaking_prompt"
+  press Enter
+  wait_for "$closes_prompt"
+  press Enter
+  wait_status 0
+  screen | grep -qF '^D' && fail "the end-of-file key was echoed"
+  [ "$(message)" = "feat(core): s" ] || fail "message: $(message)"
+
+  local head
+  head=$(git -C "$repo" rev-parse HEAD)
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =x Enter
+  wait_for "$subject_prompt"
+  press C-d
+  wait_for "$subject_prompt" 2
+  press C-d
+  wait_for '输入已结束, 未提交'
+  wait_status 1
+  [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made after the end of input"
+}
+
+# Ctrl-C at a question: the program ends by the interrupt, the terminal as it
+# was before.
+interrupt() {
+  start 80 24 TERM=screen LANG=C.UTF-8
+  local head
+  head=$(git -C "$repo" rev-parse HEAD)
+  shell "stty -g >'$scratch/before'"
+  press "=$launcher $program -amend" Enter
+  wait_for "$type_prompt"
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =核心
+  wait_for "${scope_prompt}核心"
+  press C-c
+  wait_for_shell
+  shell 'echo "status=$?"'
+  wait_row 'status=130'  # 128 + SIGINT
+  shell "stty -g >'$scratch/after'"
+  cmp -s "$scratch/before" "$scratch/after" ||
+    fail "stty -g before: $(cat "$scratch/before"), after: $(cat "$scratch/after")"
+  [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made after the interrupt"
+}
+
+# Ctrl-Z at a question: suspended with the terminal as it was; fg brings the
+# question back with the line redrawn, and the dialogue goes on.
+suspend() {
+  start 80 24 TERM=screen LANG=C.UTF-8
+  shell "stty -g >'$scratch/before'"
+  press "=$launcher $program -amend" Enter
+  wait_for "$type_prompt"
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =核心
+  wait_for "${scope_prompt}核心"
+  press C-z
+  wait_for 'Stopped'
+  wait_for_shell
+  shell "stty -g >'$scratch/stopped'"
+  cmp -s "$scratch/before" "$scratch/stopped" ||
+    fail "stty -g before: $(cat "$scratch/before"), while stopped: $(cat "$scratch/stopped")"
+  press =fg Enter
+  wait_for "${scope_prompt}核心" 2
+  press =模块 Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_for_shell
+  shell 'echo "status=$?"'
+  wait_row 'status=0'
+  shell "stty -g >'$scratch/after'"
+  cmp -s "$scratch/before" "$scratch/after" ||
+    fail "stty -g before: $(cat "$scratch/before"), after: $(cat "$scratch/after")"
+  expect_subject "feat(核心模块): s"
+}
+
+# All six answers pasted at once, and a command line after them: each answer
+# is taken by its question, and the command reaches the shell afterwards.
+paste() {
+  start 100 30 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  printf '2\n核心\n粘贴的主题\n正文\n\n#9\necho pasted-after\n' >"$scratch/paste"
+  tm load-buffer -b answers "$scratch/paste" || fail "tmux load-buffer"
+  tm paste-buffer -b answers -d -t test || fail "tmux paste-buffer"
+  wait_status 0
+  wait_for 'pasted-after'
+  [ "$(message)" = "$(printf 'fix(核心): 粘贴的主题\n\n正文\n\nCloses fix #9')" ] ||
+    fail "message: $(message)"
+  for row in "${type_prompt}2" "${scope_prompt}核心" "${subject_prompt}粘贴的主题" \
+    "${body_prompt}正文" "${closes_prompt}#9"; do
+    screen | grep -qxF -- "$row" || fail "no row \"$row\""
+  done
+}
+
+# TERM=dumb: no editor; the terminal's own line editing, as before, so Left
+# puts its escape sequence into the answer.
+dumb() {
+  start 80 24 TERM=dumb LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =ab Left =X Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(ab$(printf '\033')[DX): s"
+}
+
+case $case in
+  chinese-utf8) chinese LANG=C.UTF-8 ;;
+  chinese-c) chinese LANG=C ;;
+  chinese-unset) chinese ;;
+  wrap | keys | eof | interrupt | suspend | paste | dumb) "$case" ;;
+  *) fail "no case $case" ;;
+esac
+echo "PASS: $case"
