@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <histedit.h>
-#include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
 #include <termios.h>
@@ -64,9 +63,15 @@ class CtypeScope {
   locale_t previous_;
 };
 
-bool IsUtf8Codeset(const char* codeset) {
-  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf-8") == 0 ||
-                                std::strcmp(codeset, "UTF8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// Whether a character type decodes UTF-8 to Unicode: asked of the type itself,
+// since a static glibc names every codeset "ANSI_X3.4-1968" yet decodes right.
+bool DecodesUtf8(locale_t ctype) {
+  locale_t previous = uselocale(ctype);
+  wchar_t c = 0;
+  std::mbstate_t state{};
+  size_t n = std::mbrtowc(&c, "\xe6\xa0\xb8", 3, &state);  // U+6838
+  uselocale(previous);
+  return n == 3 && c == 0x6838;
 }
 
 // A character type that decodes UTF-8, whatever the user's locale: the
@@ -80,7 +85,7 @@ locale_t OpenUtf8Ctype() {
     if (ctype == locale_t{}) {
       continue;
     }
-    if (IsUtf8Codeset(nl_langinfo_l(CODESET, ctype))) {
+    if (DecodesUtf8(ctype)) {
       return ctype;
     }
     freelocale(ctype);
