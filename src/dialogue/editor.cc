@@ -1,3 +1,8 @@
+// wcwidth is an XSI function: ask for it where a strict POSIX level is set.
+#if defined(_POSIX_C_SOURCE) && !defined(_XOPEN_SOURCE)
+#define _XOPEN_SOURCE 700
+#endif
+
 #include "dialogue/editor.h"
 
 #include "dialogue/console.h"
@@ -79,7 +84,8 @@ bool DecodesUtf8(locale_t ctype) {
 // UTF-8; then the usual names of UTF-8 locales (C.UTF-8 on glibc, musl and
 // FreeBSD, UTF-8 on macOS). Nothing else of the program's locale changes.
 locale_t OpenUtf8Ctype() {
-  static const char* const kNames[] = {"", "C.UTF-8", "C.utf8", "UTF-8", "en_US.UTF-8", "en_US.utf8"};
+  static const char* const kNames[] = {"",      "C.UTF-8",     "C.utf8",
+                                       "UTF-8", "en_US.UTF-8", "en_US.utf8"};
   for (const char* name : kNames) {
     locale_t ctype = newlocale(LC_CTYPE_MASK, name, locale_t{});
     if (ctype == locale_t{}) {
@@ -199,7 +205,7 @@ void InstallHandlers(int fd, const termios& original) {
   signalOriginal = original;
   resized = 0;
   resumed = 0;
-  struct sigaction action{};
+  struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (const Handled& h : handled) {
     sigaddset(&action.sa_mask, h.sig);  // one handler at a time
@@ -548,7 +554,9 @@ unsigned char Complete(EditLine* el, int) {
   return matches == 1 ? CC_REFRESH : CC_REFRESH_BEEP;
 }
 
-void Bind(const wchar_t* key, const wchar_t* command) { el_wset(editor.el, EL_BIND, key, command, nullptr); }
+void Bind(const wchar_t* key, const wchar_t* command) {
+  el_wset(editor.el, EL_BIND, key, command, nullptr);
+}
 
 void Configure(EditLine* el) {
   el_wset(el, EL_EDITOR, L"emacs");
@@ -575,6 +583,12 @@ void Configure(EditLine* el) {
   Bind(L"^H", L"cmsg-erase-previous");
   Bind(L"^?", L"cmsg-erase-previous");
   Bind(L"^D", L"cmsg-end-or-delete");
+  // The terminal's own end-of-file key too, when it is another.
+  cc_t eof = editor.original.c_cc[VEOF];
+  if (eof != 0 && eof != 4 && eof < 0x80) {
+    const wchar_t key[] = {static_cast<wchar_t>(eof), L'\0'};
+    Bind(key, L"cmsg-end-or-delete");
+  }
   Bind(L"^U", L"vi-kill-line-prev");
   Bind(L"^K", L"ed-kill-line");
   Bind(L"^W", L"cmsg-erase-word");

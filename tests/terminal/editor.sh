@@ -5,8 +5,7 @@
 # with git log.
 #
 # Usage: editor.sh CASE GIT_CMSG
-#   CASE: chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt suspend
-#         paste dumb
+#        editor.sh --list      (the cases, one a line)
 # GIT_CMSG_TERMINAL_LAUNCHER, when set, is put before the program on its
 # command line (for instance "qemu-arm -L /usr/arm-linux-gnueabihf").
 #
@@ -14,6 +13,11 @@
 # no fixed sleeps. The tmux server has a socket of its own in a temporary
 # directory and is the only one this script ends.
 set -u
+cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt suspend paste dumb"
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' $cases
+  exit 0
+fi
 case=$1
 program=$2
 launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
@@ -483,6 +487,10 @@ dumb() {
   expect_subject "feat(ab$(printf '\033')[DX): s"
 }
 
+case " $cases " in
+  *" $case "*) ;;
+  *) fail "no case $case" ;;
+esac
 case $case in
   chinese-utf8) chinese LANG=C.UTF-8 ;;
   chinese-c) chinese LANG=C ;;
