@@ -1,9 +1,10 @@
 # The Debian package: `cpack -G DEB` in the build directory.
 #
 # Depends is git plus what dpkg-shlibdeps finds for the binary: libc for the
-# usual build (utf8proc, libstdc++ and libgcc are linked in), nothing for a
-# GIT_CMSG_STATIC build, and the shared utf8proc runtime whenever the binary
-# needs it.
+# usual build (utf8proc, libedit with libtinfo and libbsd, libstdc++ and libgcc
+# are linked in), nothing for a GIT_CMSG_STATIC build, and the shared utf8proc
+# or libedit runtime whenever the binary needs it (where their static archives
+# are missing).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME git-cmsg)
 set(CPACK_PACKAGE_VENDOR git-cmsg)
