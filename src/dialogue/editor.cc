@@ -1,8 +1,3 @@
-// wcwidth is an XSI function: ask for it where a strict POSIX level is set.
-#if defined(_POSIX_C_SOURCE) && !defined(_XOPEN_SOURCE)
-#define _XOPEN_SOURCE 700
-#endif
-
 #include "dialogue/editor.h"
 
 #include "dialogue/console.h"
