@@ -10,7 +10,9 @@ need cmake git man
 
 prefix=$scratch/prefix
 install_to "$build" "$prefix"
-for file in bin/git-cmsg share/man/man1/git-cmsg.1 share/bash-completion/completions/git-cmsg; do
+for file in bin/git-cmsg share/man/man1/git-cmsg.1 share/bash-completion/completions/git-cmsg \
+  share/zsh/site-functions/_git-cmsg share/fish/vendor_completions.d/git-cmsg.fish \
+  share/fish/vendor_conf.d/git-cmsg.fish; do
   [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
 [ -x "$prefix/bin/git-cmsg" ] || fail "bin/git-cmsg is not executable"
