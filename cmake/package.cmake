@@ -17,6 +17,9 @@ issues it closes. From the answers it composes a conventional commit message,\n\
 type(scope): subject with body and footers, and records the commit with\n\
 git commit -F.")
 set(CPACK_STRIP_FILES ON)
+# Compressed manual pages, copyright, changelog.gz: see the script.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-tree.cmake)
+set(CPACK_GIT_CMSG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
