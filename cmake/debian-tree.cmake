@@ -47,6 +47,13 @@ file(WRITE "${doc}/copyright"
   "License: Expat\n"
   " ${terms}\n")
 
+# A GIT_CMSG_STATIC build is static on purpose, for systems without a
+# matching C library.
+if(CPACK_GIT_CMSG_STATIC)
+  file(WRITE "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}"
+    "${CPACK_PACKAGE_NAME}: statically-linked-binary [usr/bin/git-cmsg]\n")
+endif()
+
 # Debian's zsh reads /usr/share/zsh/vendor-completions, not site-functions.
 set(zsh "${root}/share/zsh")
 file(MAKE_DIRECTORY "${zsh}/vendor-completions")

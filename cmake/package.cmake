@@ -20,6 +20,7 @@ set(CPACK_STRIP_FILES ON)
 # Compressed manual pages, copyright, changelog.gz: see the script.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-tree.cmake)
 set(CPACK_GIT_CMSG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_GIT_CMSG_STATIC ${GIT_CMSG_STATIC})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
