@@ -51,7 +51,8 @@ done <"$scratch/needed"
 
 dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c $deb"
 for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
-  usr/share/bash-completion/completions/git-cmsg usr/share/zsh/vendor-completions/_git-cmsg \
+  usr/share/man/zh_CN/man1/git-cmsg.1.gz usr/share/bash-completion/completions/git-cmsg \
+  usr/share/zsh/vendor-completions/_git-cmsg \
   usr/share/fish/vendor_completions.d/git-cmsg.fish usr/share/fish/vendor_conf.d/git-cmsg.fish \
   usr/share/doc/git-cmsg/copyright usr/share/doc/git-cmsg/changelog.gz; do
   grep -q " \./$file\$" "$scratch/contents" || fail "the package lacks /$file: $(cat "$scratch/contents")"
