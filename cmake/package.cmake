@@ -29,4 +29,18 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GIT_CMSG_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# The source release: `cpack --config CPackSourceConfig.cmake -G TGZ` makes
+# git-cmsg-VERSION.tar.gz from the source tree, less the repository, build
+# trees and editor caches.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" source_re "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES
+  "^${source_re}/\\.git$" "^${source_re}/\\.git/" "^${source_re}/build[^/]*/"
+  "^${source_re}/\\.cache/" "^${source_re}/compile_commands\\.json$")
+if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" binary_re "${PROJECT_BINARY_DIR}")
+  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_re}/")
+endif()
+
 include(CPack)
