@@ -18,6 +18,10 @@ issues it closes. From the answers it composes a conventional commit message,\n\
 type(scope): subject with body and footers, and records the commit with\n\
 git commit -F.")
 set(CPACK_STRIP_FILES ON)
+# Compressed manual pages, copyright, changelog.gz: see the script.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-tree.cmake)
+set(CPACK_GIT_CMSG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_GIT_CMSG_STATIC ${GIT_CMSG_STATIC})
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
@@ -25,5 +29,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GIT_CMSG_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The source release: `cpack --config CPackSourceConfig.cmake -G TGZ` makes
+# git-cmsg-VERSION.tar.gz from the source tree, less the repository, build
+# trees and editor caches.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" source_re "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES
+  "^${source_re}/\\.git$" "^${source_re}/\\.git/" "^${source_re}/build[^/]*/"
+  "^${source_re}/\\.cache/" "^${source_re}/compile_commands\\.json$")
+if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" binary_re "${PROJECT_BINARY_DIR}")
+  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_re}/")
+endif()
 
 include(CPack)

@@ -43,7 +43,7 @@ struct FileActions {
 
 // The platform's description with its first letter made lower case, unless
 // the word is an abbreviation ("CPU time limit exceeded" stays).
-std::string LowerFirst(const char* text) {
+std::string LowerFirst(std::string_view text) {
   std::string s(text);
   if (s.size() >= 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z') {
     s[0] = static_cast<char>(s[0] - 'A' + 'a');
@@ -53,6 +53,78 @@ std::string LowerFirst(const char* text) {
 
 bool StartsWith(const char* text, std::string_view prefix) {
   return text != nullptr && std::string_view(text).substr(0, prefix.size()) == prefix;
+}
+
+// The standard signals in the words strsignal uses on glibc, for systems whose
+// own texts have another form or are missing. The XSI ones may be absent.
+struct SignalName {
+  int Sig;
+  const char* Text;
+};
+const SignalName kSignalNames[] = {
+    {SIGHUP, "Hangup"},
+    {SIGINT, "Interrupt"},
+    {SIGQUIT, "Quit"},
+    {SIGILL, "Illegal instruction"},
+#ifdef SIGTRAP
+    {SIGTRAP, "Trace/breakpoint trap"},
+#endif
+    {SIGABRT, "Aborted"},
+    {SIGBUS, "Bus error"},
+    {SIGFPE, "Floating point exception"},
+    {SIGKILL, "Killed"},
+    {SIGUSR1, "User defined signal 1"},
+    {SIGSEGV, "Segmentation fault"},
+    {SIGUSR2, "User defined signal 2"},
+    {SIGPIPE, "Broken pipe"},
+    {SIGALRM, "Alarm clock"},
+    {SIGTERM, "Terminated"},
+    {SIGCHLD, "Child exited"},
+    {SIGCONT, "Continued"},
+    {SIGSTOP, "Stopped (signal)"},
+    {SIGTSTP, "Stopped"},
+    {SIGTTIN, "Stopped (tty input)"},
+    {SIGTTOU, "Stopped (tty output)"},
+    {SIGURG, "Urgent I/O condition"},
+#ifdef SIGXCPU
+    {SIGXCPU, "CPU time limit exceeded"},
+#endif
+#ifdef SIGXFSZ
+    {SIGXFSZ, "File size limit exceeded"},
+#endif
+#ifdef SIGVTALRM
+    {SIGVTALRM, "Virtual timer expired"},
+#endif
+#ifdef SIGPROF
+    {SIGPROF, "Profiling timer expired"},
+#endif
+#ifdef SIGSYS
+    {SIGSYS, "Bad system call"},
+#endif
+};
+
+// A pipe with both ends close-on-exec. Without pipe2 the flag is set after
+// the fact, which is safe here: no other thread can start a program between
+// the two steps.
+int CloseOnExecPipe(int ends[2]) {
+#if HAVE_PIPE2
+  return pipe2(ends, O_CLOEXEC);
+#else
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  for (int i = 0; i < 2; ++i) {
+    int flags = fcntl(ends[i], F_GETFD);
+    if (flags < 0 || fcntl(ends[i], F_SETFD, flags | FD_CLOEXEC) < 0) {
+      int err = errno;
+      close(ends[0]);
+      close(ends[1]);
+      errno = err;
+      return -1;
+    }
+  }
+  return 0;
+#endif
 }
 
 const char* const kNotFound = "executable file not found in $PATH";
@@ -94,12 +166,29 @@ Failure SystemFailure(std::string_view op, std::string_view path, int err) {
   return Failure{text.append(": ").append(ErrnoText(err))};
 }
 
-std::string SignalText(int sig) {
-  const char* text = strsignal(sig);
-  if (text == nullptr || *text == '\0' || StartsWith(text, "Unknown signal")) {
-    return "signal " + std::to_string(sig);
+std::string SignalWording(int sig, const char* text) {
+  if (text == nullptr || StartsWith(text, "Unknown signal")) {
+    text = "";
   }
-  return LowerFirst(text);
+  std::string_view own(text);
+  const std::string number = ": " + std::to_string(sig);
+  bool numbered = own.size() > number.size() && own.ends_with(number);
+  if (!own.empty() && !numbered) {
+    return LowerFirst(own);
+  }
+  for (const SignalName& name : kSignalNames) {
+    if (name.Sig == sig) {
+      return LowerFirst(name.Text);
+    }
+  }
+  if (numbered) {
+    return LowerFirst(own.substr(0, own.size() - number.size()));
+  }
+  return "signal " + std::to_string(sig);
+}
+
+std::string SignalText(int sig) {
+  return SignalWording(sig, USE_STRSIGNAL_TEXTS ? strsignal(sig) : nullptr);
 }
 
 std::string CleanPath(std::string_view path) {
@@ -196,8 +285,8 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
     return SystemFailure("open", "/dev/null", errno);
   }
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) {
-    return SystemFailure("pipe2", "", errno);
+  if (CloseOnExecPipe(ends) != 0) {
+    return SystemFailure("pipe2", "", errno);  // one text for either way of making it
   }
   Fd readEnd(ends[0]);
   Fd writeEnd(ends[1]);
@@ -256,7 +345,7 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
     run->Status = WEXITSTATUS(status);
   } else {
     run->Status = WTERMSIG(status);
-#ifdef WCOREDUMP
+#if HAVE_WCOREDUMP
     run->CoreDumped = WCOREDUMP(status);
 #endif
   }

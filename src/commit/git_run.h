@@ -17,6 +17,12 @@ Failure SystemFailure(std::string_view op, std::string_view path, int err);
 // The lower-case name of sig ("killed"), or "signal N" when it has none.
 std::string SignalText(int sig);
 
+// SignalText's wording, given text, the system's description of sig (nullptr
+// for none). Used as it is unless missing or in the form "Killed: 9"; then a
+// standard signal takes its name from a table in glibc's words, and any other
+// loses the ": 9".
+std::string SignalWording(int sig, const char* text);
+
 // Lexical clean-up of a path: repeated "/" collapsed, "." elements removed, an
 // element followed by ".." removed with it; "." when nothing remains.
 std::string CleanPath(std::string_view path);

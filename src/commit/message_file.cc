@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+#if HAVE_SYS_RANDOM_H
+#include <sys/random.h>  // getentropy, on systems whose <unistd.h> lacks it
+#endif
 
 #include "commit/git_run.h"
 
@@ -35,11 +40,40 @@ std::string JoinDir(std::string_view dir, std::string_view name) {
   return path;
 }
 
+bool ReadRandomDevice(const char* path, uint32_t* number) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  unsigned char bytes[sizeof *number];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fd);
+  if (got < sizeof bytes) {
+    return false;
+  }
+  std::memcpy(number, bytes, sizeof bytes);
+  return true;
+}
+
 uint32_t RandomNumber() {
   uint32_t number;
+#if HAVE_GETENTROPY
   if (getentropy(&number, sizeof number) == 0) {
     return number;
   }
+#else
+  if (ReadRandomDevice("/dev/urandom", &number)) {
+    return number;
+  }
+#endif
   // Without an entropy source the names are only harder to guess, never
   // unsafe: creation is exclusive and never follows a planted link.
   static uint32_t state =

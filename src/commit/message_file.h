@@ -25,8 +25,13 @@ std::string TempDir();
 // dir, a "/" unless dir already ends with one, and name.
 std::string JoinDir(std::string_view dir, std::string_view name);
 
-// A random unsigned 32-bit number from the system's entropy source.
+// A random unsigned 32-bit number from the system's entropy source:
+// getentropy, or where that is missing /dev/urandom.
 uint32_t RandomNumber();
+
+// Fills number with the first bytes read from the file at path (a random
+// device); false when it cannot be opened or gives fewer bytes.
+bool ReadRandomDevice(const char* path, uint32_t* number);
 
 inline constexpr int kMaxNameTries = 10000;
 

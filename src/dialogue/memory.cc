@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kLarge = size_t{4} << 20;
 
 void AdviseHugePages(char* data, size_t size) {
-#ifdef MADV_HUGEPAGE
+#if HAVE_MADV_HUGEPAGE
   // A hint only: where huge pages are off or unsupported nothing changes.
   static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) / page * page;

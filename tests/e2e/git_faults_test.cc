@@ -175,6 +175,7 @@ std::optional<bool> DumpsCore(const std::string& program, const std::string& dir
   return WCOREDUMP(status) != 0;
 }
 
+// A program built without WCOREDUMP cannot tell, and never says so.
 TEST(GitFaults, SegfaultSaysCoreDumpedExactlyWhenTheSystemWroteOne) {
   FakeGitSandbox box;
   WriteFile(box.Bin + "/git",
@@ -190,8 +191,8 @@ TEST(GitFaults, SegfaultSaysCoreDumpedExactlyWhenTheSystemWroteOne) {
   ASSERT_TRUE(cored.has_value()) << "the stand-in git did not end by SIGSEGV";
 
   RunResult r = box.Run({.Stdin = std::string(kTypicalAnswers), .Cwd = work});
-  std::string text =
-      *cored ? "signal: segmentation fault (core dumped)" : "signal: segmentation fault";
+  std::string text = *cored && HAVE_WCOREDUMP ? "signal: segmentation fault (core dumped)"
+                                              : "signal: segmentation fault";
   EXPECT_EQ(r.Out, Dialogue() + text + "\n");
   EXPECT_EQ(r.ExitCode, 1);
   if (!*cored) {

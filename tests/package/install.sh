@@ -10,7 +10,10 @@ need cmake git man
 
 prefix=$scratch/prefix
 install_to "$build" "$prefix"
-for file in bin/git-cmsg share/man/man1/git-cmsg.1 share/bash-completion/completions/git-cmsg; do
+for file in bin/git-cmsg share/man/man1/git-cmsg.1 share/man/zh_CN/man1/git-cmsg.1 \
+  share/bash-completion/completions/git-cmsg \
+  share/zsh/site-functions/_git-cmsg share/fish/vendor_completions.d/git-cmsg.fish \
+  share/fish/vendor_conf.d/git-cmsg.fish; do
   [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"
 done
 [ -x "$prefix/bin/git-cmsg" ] || fail "bin/git-cmsg is not executable"
@@ -35,6 +38,16 @@ cmp -s author.out direct.out || fail "git cmsg -author did not show what the ins
 
 page=$(man -w git-cmsg 2>&1) || fail "man -w git-cmsg: $page"
 [ "$page" = "$prefix/share/man/man1/git-cmsg.1" ] || fail "man -w git-cmsg found \"$page\", not the installed page"
+
+# The locale is made here, from the sources of the package locales, rather
+# than asked of the system.
+mkdir "$scratch/locales"
+localedef -i zh_CN -f UTF-8 "$scratch/locales/zh_CN.UTF-8" >localedef.log 2>&1 ||
+  fail "localedef -i zh_CN -f UTF-8 (from the package locales): $(cat localedef.log)"
+page=$(env -u LC_ALL LOCPATH="$scratch/locales" LANG=zh_CN.UTF-8 man -w git-cmsg 2>&1) ||
+  fail "man -w git-cmsg under zh_CN.UTF-8: $page"
+[ "$page" = "$prefix/share/man/zh_CN/man1/git-cmsg.1" ] ||
+  fail "man -w git-cmsg under zh_CN.UTF-8 found \"$page\", not the installed Chinese page"
 
 # git turns "git cmsg --help" into "git help cmsg", which runs man git-cmsg.
 git cmsg --help >help.out 2>help.err

@@ -2,10 +2,13 @@
 # Renders the manual page and checks that it formats without a warning and
 # quotes what the program really shows: its six prompts, the commit types, the
 # options' help texts and the end-of-input message.
-# Usage: manpage.sh PAGE GIT_CMSG
+# Usage: manpage.sh PAGE GIT_CMSG VERSION HELP_LABEL
+#   HELP_LABEL is what stands before each help text in the page.
 set -u
 page=$1
 program=$2
+version=$3
+help_label=$4
 . "$(dirname "$0")/lib.sh"
 need groff man
 
@@ -18,6 +21,10 @@ MANWIDTH=80 MAN_DISABLE_SECCOMP=1 man --warnings -l "$page" >/dev/null 2>"$scrat
 
 # Plain text, wide enough for the longest prompt to stay on one line.
 groff -k -man -Tutf8 -rLL=200n -P-cbou "$page" >"$scratch/page.txt" 2>&1 || fail "groff $page"
+
+# The footer names the project's version.
+tail -n 1 "$scratch/page.txt" | grep -qF "git-cmsg $version" ||
+  fail "the page's footer lacks \"git-cmsg $version\": $(tail -n 1 "$scratch/page.txt")"
 
 # Answers for every question; with no PATH, git is not found and the run ends.
 cd "$scratch" || fail "cd $scratch"
@@ -37,7 +44,7 @@ done <types.txt
 "$program" -h 2>&1 | sed -n 's/^.*\t//p' >helps.txt
 [ "$(wc -l <helps.txt)" -eq 3 ] || fail "expected three help texts from $program -h"
 while IFS= read -r help; do
-  grep -qF -- "Help text: $help" page.txt || fail "the page lacks the help text \"$help\""
+  grep -qF -- "$help_label$help" page.txt || fail "the page lacks the help text \"$help\""
 done <helps.txt
 
 ended=$("$program" </dev/null | tail -n 1)

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Builds the Debian package with CPack, checks its control fields against the
-# libraries the program needs, and runs the program unpacked in a scratch root.
-# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF)
+# libraries the program needs, has lintian check it, and runs the program
+# unpacked in a scratch root.
+# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF) VERSION
 set -u
 build=$1
 program=$2
 static=$3
+version=$4
 . "$(dirname "$0")/lib.sh"
-need cpack dpkg dpkg-deb dpkg-shlibdeps objdump ldd
+need cpack dpkg dpkg-deb dpkg-shlibdeps objdump ldd lintian gzip
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   fail "cpack -G DEB: $(cat "$scratch/cpack.log")"
@@ -19,7 +21,9 @@ field() {
   dpkg-deb -f "$deb" "$1" || fail "dpkg-deb -f $deb $1"
 }
 [ "$(field Package)" = git-cmsg ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Section)" = vcs ] || fail "Section: $(field Section)"
+[ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
@@ -46,12 +50,29 @@ while read -r library; do
 done <"$scratch/needed"
 
 dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c $deb"
-for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1 usr/share/bash-completion/completions/git-cmsg; do
+for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
+  usr/share/man/zh_CN/man1/git-cmsg.1.gz usr/share/bash-completion/completions/git-cmsg \
+  usr/share/zsh/vendor-completions/_git-cmsg \
+  usr/share/fish/vendor_completions.d/git-cmsg.fish usr/share/fish/vendor_conf.d/git-cmsg.fish \
+  usr/share/doc/git-cmsg/copyright usr/share/doc/git-cmsg/changelog.gz; do
   grep -q " \./$file\$" "$scratch/contents" || fail "the package lacks /$file: $(cat "$scratch/contents")"
 done
 
+# Any error or warning fails; informational tags are shown. --allow-root
+# lets it run as root, as in CI.
+lintian --allow-root --display-info "$deb" >"$scratch/lintian.out" 2>&1
+status=$?
+grep -E '^[EW]: ' "$scratch/lintian.out" && fail "lintian: $(cat "$scratch/lintian.out")"
+[ "$status" -eq 0 ] || fail "lintian: exit status $status: $(cat "$scratch/lintian.out")"
+cat "$scratch/lintian.out"
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
+changelog=$(gzip -dc "$root/usr/share/doc/git-cmsg/changelog.gz" | head -n 1)
+case $changelog in
+  "git-cmsg ($version) "*) ;;
+  *) fail "the changelog's latest entry is not for $version: $changelog" ;;
+esac
 "$root/usr/bin/git-cmsg" -author >"$scratch/author.out" 2>&1
 status=$?
 [ "$status" -eq 0 ] || fail "the unpacked git-cmsg -author: exit status $status: $(cat "$scratch/author.out")"

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -109,6 +112,60 @@ TEST(SignalText, LowerCaseNames) {
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(SignalText(c.sig), c.want) << c.sig;
+  }
+}
+
+TEST(SignalWording, PlainTextsAsTheyAreOthersFromTheTable) {
+  const std::string kill = std::to_string(SIGKILL);
+  struct Case {
+    int sig;
+    std::optional<std::string> text;  // nothing for a null pointer
+    std::string want;
+  };
+  const Case kCases[] = {
+      {SIGKILL, "Killed", "killed"},
+      {SIGABRT, "Abort trap", "abort trap"},  // another system's words stay
+      {SIGXCPU, "CPU time limit exceeded", "CPU time limit exceeded"},
+      // With the number appended, or with no text, the table speaks.
+      {SIGKILL, "Killed: " + kill, "killed"},
+      {SIGABRT, "Abort trap: " + std::to_string(SIGABRT), "aborted"},
+      {SIGKILL, std::nullopt, "killed"},
+      {SIGKILL, "", "killed"},
+      {SIGKILL, "Unknown signal: " + kill, "killed"},
+      {SIGTERM, std::nullopt, "terminated"},
+      {SIGINT, std::nullopt, "interrupt"},
+      {SIGHUP, std::nullopt, "hangup"},
+      {SIGSEGV, std::nullopt, "segmentation fault"},
+      {SIGXCPU, std::nullopt, "CPU time limit exceeded"},
+      // A signal the table lacks loses only the number.
+      {1000, "Information request: 1000", "information request"},
+      {1000, "Information request: 29", "information request: 29"},
+      {1000, std::nullopt, "signal 1000"},
+      {1000, "Unknown signal: 1000", "signal 1000"},
+      {1000, "Unknown signal 1000", "signal 1000"},
+  };
+  for (const Case& c : kCases) {
+    const char* text = c.text ? c.text->c_str() : nullptr;
+    EXPECT_EQ(SignalWording(c.sig, text), c.want) << c.sig << ' ' << c.text.value_or("null");
+  }
+}
+
+// The table holds every standard signal in glibc's words; where the system
+// speaks them too, its texts and the table agree letter for letter.
+TEST(SignalWording, TableAgreesWithTheSystem) {
+  const int kStandard[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,
+                           SIGFPE,  SIGKILL, SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM,
+                           SIGTERM, SIGCHLD, SIGCONT, SIGSTOP,   SIGTSTP, SIGTTIN, SIGTTOU,
+                           SIGURG,  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+  for (int sig : kStandard) {
+    EXPECT_NE(SignalWording(sig, nullptr), "signal " + std::to_string(sig));
+  }
+  if (std::string_view(strsignal(SIGABRT)) != "Aborted") {
+    GTEST_SKIP() << "this system's texts are not glibc's (SIGABRT: \"" << strsignal(SIGABRT)
+                 << "\")";
+  }
+  for (int sig : kStandard) {
+    EXPECT_EQ(SignalWording(sig, nullptr), SignalWording(sig, strsignal(sig))) << sig;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <fcntl.h>
@@ -247,6 +248,33 @@ TEST(TempDir, FromTmpdirOrTmp) {
     ScopedTmpdir scoped(c.tmpdir);
     EXPECT_EQ(TempDir(), c.want) << (c.tmpdir ? c.tmpdir : "(unset)");
   }
+}
+
+TEST_F(MessageFileTest, ReadRandomDevice) {
+  const unsigned char kBytes[] = {0x01, 0x80, 0xfe, 0x7f, 0x55};
+  WriteFile(dir_ / "five", std::string(reinterpret_cast<const char*>(kBytes), 5));
+  WriteFile(dir_ / "three", "abc");
+  uint32_t want;
+  std::memcpy(&want, kBytes, sizeof want);
+  int lowestFree = dup(0);  // reads that leave no descriptor behind keep it free
+  close(lowestFree);
+  uint32_t number = 0;
+  EXPECT_TRUE(ReadRandomDevice((dir_ / "five").c_str(), &number));
+  EXPECT_EQ(number, want);
+  EXPECT_FALSE(ReadRandomDevice((dir_ / "three").c_str(), &number));
+  EXPECT_FALSE(ReadRandomDevice((dir_ / "missing").c_str(), &number));
+
+  uint32_t first = 0;
+  ASSERT_TRUE(ReadRandomDevice("/dev/urandom", &first));
+  bool varied = false;
+  for (int i = 0; i < 8 && !varied; ++i) {
+    ASSERT_TRUE(ReadRandomDevice("/dev/urandom", &number));
+    varied = number != first;
+  }
+  EXPECT_TRUE(varied);
+  int fd = dup(0);
+  EXPECT_EQ(fd, lowestFree);
+  close(fd);
 }
 
 TEST(RandomNumber, Varies) {
