@@ -76,6 +76,14 @@ start() {
   tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$repo" \
     env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" sh -i ||
     fail "tmux new-session"
+  # The shell's first prompt, before anything is typed, so that nothing
+  # typed is echoed ahead of it; then the name tmux gives the shell (not that
+  # of env, which runs first).
+  local end=$((SECONDS + deadline_seconds))
+  until screen | grep -qx '\$'; do
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the shell's prompt"
+    sleep 0.05
+  done
   shell_command=$(tm display-message -p -t test '#{pane_current_command}')
   shell ':'
 }
@@ -139,18 +147,29 @@ wait_for_shell() {
   done
 }
 
-# Runs a command line in the pane's shell and waits until it has run.
+# Runs a command line in the pane's shell and waits until it has run: its
+# mark stands on a row of its own, or after the prompt when the shell had
+# not shown it yet.
 marks=0
 shell() {
+  local end=$((SECONDS + deadline_seconds))
   marks=$((marks + 1))
   press "=$1; echo mark-$marks" Enter
-  wait_row "mark-$marks"
+  until screen | grep -qxE "(\\$ )?mark-$marks"; do
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the command \"$1\""
+    sleep 0.05
+  done
 }
 
 # Starts git-cmsg -amend from the shell on a blank screen, so that nothing
 # from an earlier run can be taken for this one's.
 run_cmsg() {
   local end=$((SECONDS + deadline_seconds))
+  # The shell is waiting at its prompt, with nothing more to write.
+  until [ "$(screen | grep -v '^$' | tail -n 1)" = '$' ]; do
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the shell's prompt"
+    sleep 0.05
+  done
   tm send-keys -R -t test \; clear-history -t test
   until [ -z "$(screen | tr -d '\n')" ]; do
     [ "$SECONDS" -ge "$end" ] && fail "the screen was not cleared"
