@@ -37,10 +37,31 @@ string(SUBSTRING "${text}" ${start} -1 terms)
 string(STRIP "${terms}" terms)
 string(REPLACE "\n\n" "\n.\n" terms "${terms}")
 string(REPLACE "\n" "\n " terms "${terms}")
+# The libraries linked into the binary bring their own notices, which must
+# travel with it: each one's Debian copyright file, as its package has it,
+# beside ours under linked/, named after the library.
+set(linked_comment "")
+foreach(archive ${CPACK_GIT_CMSG_LINKED_ARCHIVES})
+  get_filename_component(real "${archive}" REALPATH)
+  get_filename_component(library "${real}" NAME_WE)
+  execute_process(COMMAND dpkg-query -S "${real}" OUTPUT_VARIABLE owner RESULT_VARIABLE status)
+  string(REGEX MATCH "^[^:,]+" owner "${owner}")
+  if(NOT status EQUAL 0 OR NOT EXISTS "/usr/share/doc/${owner}/copyright")
+    message(FATAL_ERROR "no package's copyright file for ${real}, which is linked in")
+  endif()
+  file(MAKE_DIRECTORY "${doc}/linked")
+  configure_file("/usr/share/doc/${owner}/copyright" "${doc}/linked/${library}" COPYONLY)
+  string(APPEND linked_comment
+    "\n ${library}: /usr/share/doc/${CPACK_PACKAGE_NAME}/linked/${library}")
+endforeach()
+if(linked_comment)
+  set(linked_comment "Comment: The binary has these libraries linked in; their copyright and licence notices are in these files:${linked_comment}\n")
+endif()
 file(WRITE "${doc}/copyright"
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
   "Upstream-Name: ${CPACK_PACKAGE_NAME}\n"
   "Source: ${CPACK_DEBIAN_PACKAGE_HOMEPAGE}\n"
+  "${linked_comment}"
   "\n"
   "Files: *\n"
   "Copyright: ${holder}\n"

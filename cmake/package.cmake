@@ -23,6 +23,8 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-tree.cmake)
 set(CPACK_GIT_CMSG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_GIT_CMSG_STATIC ${GIT_CMSG_STATIC})
 get_property(CPACK_GIT_CMSG_EDIT_LINKED_IN GLOBAL PROPERTY GIT_CMSG_EDIT_LINKED_IN)
+# Their copyright and licence notices go into the package with the binary.
+get_property(CPACK_GIT_CMSG_LINKED_ARCHIVES GLOBAL PROPERTY GIT_CMSG_LINKED_ARCHIVES)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
@@ -44,5 +46,8 @@ if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
   string(REGEX REPLACE "([][+.*()^$?|\\{}])" "\\\\\\1" binary_re "${PROJECT_BINARY_DIR}")
   list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_re}/")
 endif()
+# CPack reads the list back from a CMake script: each backslash must be doubled
+# there to stay one in the expressions.
+string(REPLACE "\\" "\\\\" CPACK_SOURCE_IGNORE_FILES "${CPACK_SOURCE_IGNORE_FILES}")
 
 include(CPack)
