@@ -58,6 +58,13 @@ for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
   grep -q " \./$file\$" "$scratch/contents" || fail "the package lacks /$file: $(cat "$scratch/contents")"
 done
 
+# A library linked in rather than loaded brings its notices along.
+for library in libedit libutf8proc; do
+  grep -q "^$library\\." "$scratch/needed" && continue
+  grep -q " \./usr/share/doc/git-cmsg/linked/$library\$" "$scratch/contents" ||
+    fail "$library is linked in, but the package lacks its notices"
+done
+
 # Any error or warning fails; informational tags are shown. --allow-root
 # lets it run as root, as in CI.
 lintian --allow-root --display-info "$deb" >"$scratch/lintian.out" 2>&1
