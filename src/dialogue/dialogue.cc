@@ -1,5 +1,7 @@
 #include "dialogue/dialogue.h"
 
+#include <array>
+
 #include "dialogue/choice.h"
 #include "dialogue/console.h"
 #include "dialogue/editor.h"
@@ -22,10 +24,13 @@ constexpr std::string_view kBreakingChangePrompt =
 constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
 
 // The type names, which Tab completes at the type question on a terminal.
-const std::string_view kTypeNames[kCommitTypeCount] = {
-    commitTypes[0].Name, commitTypes[1].Name, commitTypes[2].Name, commitTypes[3].Name,
-    commitTypes[4].Name, commitTypes[5].Name, commitTypes[6].Name, commitTypes[7].Name,
-};
+const std::array<std::string_view, kCommitTypeCount> kTypeNames = [] {
+  std::array<std::string_view, kCommitTypeCount> names;
+  for (size_t i = 0; i < kCommitTypeCount; ++i) {
+    names[i] = commitTypes[i].Name;
+  }
+  return names;
+}();
 
 // One turn of the cycle every question follows: prompt, read, trim, and the
 // line feed that comes after every answer, accepted or not. On a terminal the

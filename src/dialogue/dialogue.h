@@ -28,9 +28,10 @@ struct CommitDetails {
 
 // The questions. Each writes its prompt, reads one answer through inputReader
 // (on a terminal: shows the prompt and reads the answer through the line
-// editor, editor.h) and ends the line with NewLine. The type question and the required ones ask
-// again until they get an acceptable answer; they give up (nullptr, nothing)
-// only when two reads in a row meet the end of input with nothing read.
+// editor, editor.h) and ends the line with NewLine. The type question and the
+// required ones ask again until they get an acceptable answer; they give up
+// (nullptr, nothing) only when two reads in a row meet the end of input with
+// nothing read.
 const CommitType* InputType();
 std::optional<std::string> InputScope();
 std::optional<std::string> InputSubject();

@@ -646,11 +646,9 @@ bool Open(int fd) {
   SetTerminal(fd, original);
   int editing = 0;
   if (el == nullptr || el_wget(el, EL_EDITMODE, &editing) != 0 || editing == 0) {
+    close(editFd);  // first, so el_end cannot flush typed-ahead input
     if (el != nullptr) {
-      close(editFd);  // first, so el_end cannot flush typed-ahead input
       el_end(el);
-    } else {
-      close(editFd);
     }
     SetTerminal(fd, original);
     freelocale(ctype);

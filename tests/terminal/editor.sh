@@ -79,11 +79,7 @@ start() {
   # The shell's first prompt, before anything is typed, so that nothing
   # typed is echoed ahead of it; then the name tmux gives the shell (not that
   # of env, which runs first).
-  local end=$((SECONDS + deadline_seconds))
-  until screen | grep -qx '\$'; do
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the shell's prompt"
-    sleep 0.05
-  done
+  await "the shell's prompt" screen_has_row_matching '\$'
   shell_command=$(tm display-message -p -t test '#{pane_current_command}')
   shell ':'
 }
@@ -91,6 +87,22 @@ start() {
 # The screen, one line per row, trailing blanks removed.
 screen() {
   tm capture-pane -p -t test | sed 's/[[:space:]]*$//'
+}
+
+# Runs the command given after WHAT until it succeeds, polling; fails as
+# having waited for WHAT once the deadline has passed.
+await() {
+  local what=$1 end=$((SECONDS + deadline_seconds))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for $what"
+    sleep 0.05
+  done
+}
+
+# Whether the screen has a row matching the extended regular expression.
+screen_has_row_matching() {
+  screen | grep -qxE -- "$1"
 }
 
 # The text without its trailing blanks, as screen shows rows.
@@ -105,24 +117,24 @@ rstrip() {
 # Waits until the screen holds the text (a fixed string) at least the given
 # number of times (default once).
 wait_for() {
-  local text times=${2:-1} end=$((SECONDS + deadline_seconds))
+  local text times=${2:-1}
   text=$(rstrip "$1")
-  while :; do
-    [ "$(screen | grep -cF -- "$text")" -ge "$times" ] && return 0
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for \"$text\" (x$times)"
-    sleep 0.05
-  done
+  await "\"$text\" (x$times)" screen_holds "$text" "$times"
+}
+
+screen_holds() {
+  [ "$(screen | grep -cF -- "$1")" -ge "$2" ]
 }
 
 # Waits until the screen has a row exactly equal to the text.
 wait_row() {
-  local text end=$((SECONDS + deadline_seconds))
+  local text
   text=$(rstrip "$1")
-  while :; do
-    screen | grep -qxF -- "$text" && return 0
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the row \"$text\""
-    sleep 0.05
-  done
+  await "the row \"$text\"" screen_has_row "$text"
+}
+
+screen_has_row() {
+  screen | grep -qxF -- "$1"
 }
 
 # Types keys: a word beginning with = is typed as text, any other names a key
@@ -140,11 +152,11 @@ press() {
 # Waits until the pane's shell is in the foreground again: the program it ran
 # has ended or stopped.
 wait_for_shell() {
-  local end=$((SECONDS + deadline_seconds))
-  until [ "$(tm display-message -p -t test '#{pane_current_command}')" = "$shell_command" ]; do
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the shell"
-    sleep 0.05
-  done
+  await "the shell" shell_in_foreground
+}
+
+shell_in_foreground() {
+  [ "$(tm display-message -p -t test '#{pane_current_command}')" = "$shell_command" ]
 }
 
 # Runs a command line in the pane's shell and waits until it has run: its
@@ -152,32 +164,26 @@ wait_for_shell() {
 # not shown it yet.
 marks=0
 shell() {
-  local end=$((SECONDS + deadline_seconds))
   marks=$((marks + 1))
   press "=$1; echo mark-$marks" Enter
-  until screen | grep -qxE "(\\$ )?mark-$marks"; do
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the command \"$1\""
-    sleep 0.05
-  done
+  await "the command \"$1\"" screen_has_row_matching "(\\$ )?mark-$marks"
 }
 
 # Starts git-cmsg -amend from the shell on a blank screen, so that nothing
 # from an earlier run can be taken for this one's.
 run_cmsg() {
-  local end=$((SECONDS + deadline_seconds))
   # The shell is waiting at its prompt, with nothing more to write.
-  until [ "$(screen | grep -v '^$' | tail -n 1)" = '$' ]; do
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for the shell's prompt"
-    sleep 0.05
-  done
+  await "the shell's prompt" last_row_is '$'
   tm send-keys -R -t test \; clear-history -t test
-  until [ -z "$(screen | tr -d '\n')" ]; do
-    [ "$SECONDS" -ge "$end" ] && fail "the screen was not cleared"
-    sleep 0.05
-  done
+  await "the screen to be cleared" last_row_is ''
   press "=$launcher $program -amend; echo \"status=\$?\"" Enter
   wait_for '[8] chore:'
   wait_for "$type_prompt"
+}
+
+# Whether the last row that is not blank is the text ('' for a blank screen).
+last_row_is() {
+  [ "$(screen | grep -v '^$' | tail -n 1)" = "$1" ]
 }
 
 type_prompt='选择或输入一个提交类型(必填): '
