@@ -1,12 +1,14 @@
 #include "dialogue/dialogue.h"
 
-#include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "dialogue/choice.h"
 #include "dialogue/console.h"
-#include "dialogue/editor.h"
 #include "dialogue/reader.h"
 #include "dialogue/text.h"
+#include "terminal/editor.h"
 
 const CommitType commitTypes[kCommitTypeCount] = {
     {"feat", "新的功能"},     {"fix", "修补错误"},  {"docs", "文档修改"}, {"style", "格式变化"},
@@ -23,25 +25,142 @@ constexpr std::string_view kBreakingChangePrompt =
     "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ";
 constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
 
-// The type names, which Tab completes at the type question on a terminal.
-const std::array<std::string_view, kCommitTypeCount> kTypeNames = [] {
-  std::array<std::string_view, kCommitTypeCount> names;
-  for (size_t i = 0; i < kCommitTypeCount; ++i) {
-    names[i] = commitTypes[i].Name;
+enum class Field { kType, kScope, kSubject, kBody, kBreakingChange, kCloses };
+
+// What the questions know from the repository, each asked for once.
+struct Known {
+  Hints hints;
+  std::optional<KnownAnswers> start;
+  std::optional<KnownAnswers> lastGiven;
+  std::optional<std::vector<std::string>> scopes;
+  std::optional<std::optional<std::string>> issue;
+  bool started[6] = {};
+  // The header so far, for its length.
+  std::string_view type;
+  std::string scope;
+};
+Known known;
+
+const std::optional<std::string>& Of(const KnownAnswers& answers, Field field) {
+  switch (field) {
+    case Field::kType:
+      return answers.Type;
+    case Field::kScope:
+      return answers.Scope;
+    case Field::kSubject:
+      return answers.Subject;
+    case Field::kBody:
+      return answers.Body;
+    case Field::kBreakingChange:
+      return answers.BreakingChange;
+    case Field::kCloses:
+      break;
   }
-  return names;
-}();
+  return answers.Closes;
+}
+
+// The length the usual commit linter checks, as the answer would be
+// committed: the header at the scope and subject questions, the line of the
+// answer at the others, each against its limit of 100.
+std::string Guidance(Field field, std::string_view line) {
+  constexpr size_t kLimit = 100;
+  std::string_view text = Trim(line);
+  size_t length = 0;
+  std::string label = "行长度";
+  switch (field) {
+    case Field::kType:
+      return "";
+    case Field::kScope:
+      label = "标题长度";
+      length = Utf16Length(known.type) + Utf16Length("(") + Utf16Length(text) + Utf16Length("): ");
+      break;
+    case Field::kSubject:
+      label = "标题长度";
+      length = Utf16Length(known.type) + Utf16Length("(") + Utf16Length(known.scope) +
+               Utf16Length("): ") + Utf16Length(text);
+      break;
+    case Field::kBody:
+      length = Utf16Length(text);
+      break;
+    case Field::kBreakingChange:
+      length = text.empty() ? 0 : Utf16Length("BREAKING CHANGE: ") + Utf16Length(text);
+      break;
+    case Field::kCloses:
+      length = text.empty() ? 0 : Utf16Length("Closes fix ") + Utf16Length(text);
+      break;
+  }
+  std::string guidance = label + ": " + std::to_string(length) + "/" + std::to_string(kLimit);
+  if (length > kLimit) {
+    guidance += " 超出上限";
+  }
+  return guidance;
+}
+
+// What the line editor is asked for at one question.
+EditRequest Request(std::string_view prompt, Field field) {
+  EditRequest request;
+  request.Prompt = prompt;
+  request.IsSpace = IsWhiteSpace;
+  size_t index = static_cast<size_t>(field);
+  if (!known.started[index]) {
+    known.started[index] = true;
+    if (known.hints.Start && !known.start) {
+      known.start = known.hints.Start();
+    }
+    if (known.start && Of(*known.start, field)) {
+      request.Initial = *Of(*known.start, field);
+    }
+  }
+  if (field == Field::kType) {
+    request.Candidates = [] {
+      std::vector<std::string> names;
+      for (const CommitType& type : commitTypes) {
+        names.emplace_back(type.Name);
+      }
+      return names;
+    };
+  } else if (field == Field::kScope && known.hints.Scopes) {
+    request.Candidates = [] {
+      if (!known.scopes) {
+        known.scopes = known.hints.Scopes();
+      }
+      return *known.scopes;
+    };
+  } else if (field == Field::kCloses && known.hints.Issue) {
+    request.Candidates = [] {
+      if (!known.issue) {
+        known.issue = known.hints.Issue();
+      }
+      return *known.issue ? std::vector<std::string>{**known.issue} : std::vector<std::string>{};
+    };
+  }
+  if (known.hints.LastGiven) {
+    request.Recalled = [field] {
+      if (!known.lastGiven) {
+        known.lastGiven = known.hints.LastGiven();
+      }
+      return Of(*known.lastGiven, field);
+    };
+  }
+  request.Guidance = [field](std::string_view line) { return Guidance(field, line); };
+  return request;
+}
 
 // One turn of the cycle every question follows: prompt, read, trim, and the
 // line feed that comes after every answer, accepted or not. On a terminal the
-// line editor shows the prompt and reads the line (editor.h); everything else
-// is read by the one buffered reader, as the prompt is written here.
-LineEnd Ask(std::string_view prompt, std::string* answer,
-            std::span<const std::string_view> completions = {}) {
-  LineEnd end;
-  bool edited = inputReader.Begin == inputReader.End &&
-                ReadEdited(inputReader.Fd, prompt, completions, answer, &end);
-  if (!edited) {
+// line editor shows the prompt and reads the line (terminal/editor.h);
+// everything else is read by the one buffered reader, as the prompt is
+// written here.
+LineEnd Ask(std::string_view prompt, Field field, std::string* answer) {
+  LineEnd end = LineEnd::kNothing;
+  EditEnd edited = EditEnd::kNothing;
+  // The hints are looked at only when the line editor reads the answer.
+  if (inputReader.Begin == inputReader.End && EditingAnswers() &&
+      ReadEdited(inputReader.Fd, Request(prompt, field), answer, &edited)) {
+    end = edited == EditEnd::kNewline      ? LineEnd::kNewline
+          : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
+                                           : LineEnd::kNothing;
+  } else {
     WriteOut(prompt);
     end = ReadLine(inputReader, answer);
   }
@@ -63,11 +182,11 @@ struct EndOfInput {
   }
 };
 
-std::optional<std::string> InputRequired(std::string_view prompt) {
+std::optional<std::string> InputRequired(std::string_view prompt, Field field) {
   std::string answer;
   EndOfInput input;
   for (;;) {
-    LineEnd end = Ask(prompt, &answer);
+    LineEnd end = Ask(prompt, field, &answer);
     if (!answer.empty()) {
       return answer;
     }
@@ -77,9 +196,9 @@ std::optional<std::string> InputRequired(std::string_view prompt) {
   }
 }
 
-std::optional<std::string> InputOptional(std::string_view prompt) {
+std::optional<std::string> InputOptional(std::string_view prompt, Field field) {
   std::string answer;
-  Ask(prompt, &answer);
+  Ask(prompt, field, &answer);
   if (answer.empty()) {
     return std::nullopt;
   }
@@ -151,8 +270,9 @@ const CommitType* InputType() {
   EndOfInput input;
   for (;;) {
     WriteOut(list);
-    LineEnd end = Ask(kTypePrompt, &answer, kTypeNames);
+    LineEnd end = Ask(kTypePrompt, Field::kType, &answer);
     if (const CommitType* type = ChooseType(answer)) {
+      known.type = type->Name;
       return type;
     }
     if (input.Over(end)) {
@@ -161,11 +281,21 @@ const CommitType* InputType() {
   }
 }
 
-std::optional<std::string> InputScope() { return InputRequired(kScopePrompt); }
-std::optional<std::string> InputSubject() { return InputRequired(kSubjectPrompt); }
-std::optional<std::string> InputBody() { return InputOptional(kBodyPrompt); }
-std::optional<std::string> InputBreakingChange() { return InputOptional(kBreakingChangePrompt); }
-std::optional<std::string> InputCloses() { return InputOptional(kClosesPrompt); }
+std::optional<std::string> InputScope() {
+  std::optional<std::string> scope = InputRequired(kScopePrompt, Field::kScope);
+  known.scope = scope.value_or("");
+  return scope;
+}
+std::optional<std::string> InputSubject() { return InputRequired(kSubjectPrompt, Field::kSubject); }
+std::optional<std::string> InputBody() { return InputOptional(kBodyPrompt, Field::kBody); }
+std::optional<std::string> InputBreakingChange() {
+  return InputOptional(kBreakingChangePrompt, Field::kBreakingChange);
+}
+std::optional<std::string> InputCloses() { return InputOptional(kClosesPrompt, Field::kCloses); }
+
+void SetHints(Hints hints) { known = Known{.hints = std::move(hints)}; }
+
+bool EditingAnswers() { return OpenEditor(inputReader.Fd); }
 
 std::optional<CommitDetails> InputCommitDetails() {
   // The terminal is given back, as it was, on every way out.

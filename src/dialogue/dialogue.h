@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One entry of the commit type catalogue.
 struct CommitType {
@@ -46,3 +48,35 @@ std::optional<CommitDetails> InputCommitDetails();
 
 // Writes a single line feed to standard output.
 void NewLine();
+
+// Answers known before a question is asked, for instance from an earlier
+// message; a field that is not known holds nothing.
+struct KnownAnswers {
+  std::optional<std::string> Type;
+  std::optional<std::string> Scope;
+  std::optional<std::string> Subject;
+  std::optional<std::string> Body;
+  std::optional<std::string> BreakingChange;
+  std::optional<std::string> Closes;
+};
+
+// What the repository can tell the questions when they are answered in the
+// line editor; never used otherwise. Each is called at most once a run, and
+// only when the user needs what it gives; any may be left empty.
+struct Hints {
+  // The answers each question starts with, on the line and editable (-amend).
+  std::function<KnownAnswers()> Start;
+  // Tab at the scope question: scopes to complete, the most used first.
+  std::function<std::vector<std::string>()> Scopes;
+  // Tab at the closes question: the issue the branch is named after ("#12").
+  std::function<std::optional<std::string>()> Issue;
+  // Up: the answers of the last message git was given, recalled first.
+  std::function<KnownAnswers()> LastGiven;
+};
+
+// Sets the hints for the questions that follow.
+void SetHints(Hints hints);
+
+// Whether the answers will be read in the line editor (standard input and
+// output are terminals it can drive); opens it when so.
+bool EditingAnswers();

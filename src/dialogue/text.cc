@@ -87,3 +87,17 @@ void TrimInPlace(std::string& text) {
   text.erase(begin + kept.size());
   text.erase(0, begin);
 }
+
+size_t Utf16Length(std::string_view text) {
+  size_t units = 0;
+  while (!text.empty()) {
+    char32_t cp = 0;
+    size_t n = DecodeUtf8(text, &cp);
+    if (n == 0) {
+      n = 1;
+    }
+    units += cp > 0xFFFF ? 2 : 1;
+    text.remove_prefix(n);
+  }
+  return units;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The line editor that reads answers on a terminal: libedit reads the keys
+// and keeps the line, and the line is drawn here, so that the screen shows
+// exactly the line that will be taken after every key, for characters of any
+// width. It is used only when the input descriptor and standard output are
+// both terminals, TERM names a terminal the editor can drive (set, not
+// "dumb"), the terminal's attributes can be read and set, libedit can be
+// loaded and a UTF-8 character type exists; otherwise every answer is read as
+// a plain line by the caller.
+//
+// Once opened the editor stays open until EndEditing. The terminal is in the
+// editor's mode only while an answer is read, and only then are signal
+// handlers installed: an interrupt or quit restores the terminal and ends the
+// program by the same signal, a suspension restores it and redraws the line
+// on continuing, and a change of window size redraws the line.
+
+// What one question asks of the editor. Every callback is optional and is
+// called only when the user asks for what it gives.
+struct EditRequest {
+  std::string_view Prompt;
+  // Already on the line when the question starts, the cursor after it.
+  std::string Initial;
+  // Tab: the words the text before the cursor may be completed to, in the
+  // order they are offered; asked on the first Tab. Without it Tab is typed.
+  std::function<std::vector<std::string>()> Candidates;
+  // Up: the answer recalled first, before this run's earlier answers; asked
+  // on the first Up.
+  std::function<std::optional<std::string>()> Recalled;
+  // A line drawn under the answer and updated at every key (nothing when
+  // empty), given the line as typed.
+  std::function<std::string(std::string_view line)> Guidance;
+  // The characters that end a word for Ctrl-W.
+  bool (*IsSpace)(char32_t) = nullptr;
+};
+
+// How an edited line ended.
+enum class EditEnd {
+  kNewline,     // Enter; the line holds a final line feed
+  kEndOfInput,  // the terminal hung up after some characters
+  kNothing,     // the end-of-file key on an empty line, or a failed read
+};
+
+// Opens the editor for fd when it can be used there; whether it is open.
+bool OpenEditor(int fd);
+
+// Reads one answer through the editor, which shows the prompt itself; the
+// line goes into *line. Returns false, having read and written nothing, when
+// the editor is not to be used for fd.
+bool ReadEdited(int fd, const EditRequest& request, std::string* line, EditEnd* end);
+
+// Gives the terminal back with the settings it had before the editor opened,
+// without discarding typed-ahead input, and frees the editor and the answers
+// it remembered; nothing when no editor is open.
+void EndEditing();

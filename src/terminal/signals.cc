@@ -1,0 +1,114 @@
+#include "terminal/signals.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+volatile sig_atomic_t windowResized = 0;
+volatile sig_atomic_t programResumed = 0;
+
+namespace {
+
+int signalFd = -1;
+termios signalOriginal{};
+
+void OnEndingSignal(int sig);
+void OnSuspend(int sig);
+void OnResize(int) { windowResized = 1; }
+
+struct Handled {
+  int sig;
+  void (*handler)(int);
+  struct sigaction saved;
+  bool installed;
+};
+Handled handled[] = {
+    {SIGINT, OnEndingSignal, {}, false},  {SIGQUIT, OnEndingSignal, {}, false},
+    {SIGTERM, OnEndingSignal, {}, false}, {SIGHUP, OnEndingSignal, {}, false},
+    {SIGTSTP, OnSuspend, {}, false},      {SIGWINCH, OnResize, {}, false},
+};
+
+const struct sigaction* Saved(int sig) {
+  for (const Handled& h : handled) {
+    if (h.sig == sig) {
+      return &h.saved;
+    }
+  }
+  return nullptr;
+}
+
+// Sets the terminal even from the background. Run as "git cmsg", git (our
+// parent, in our process group) stops at the same key as we do, and the shell,
+// which waits only for git, may take the terminal back before this runs;
+// setting it would then stop us by SIGTTOU right here, and the continue of
+// "fg" would run on into the stop below, leaving us stopped after fg.
+void SetFromAnywhere(const termios& settings) {
+  sigset_t ttou;
+  sigset_t before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetattr(signalFd, TCSADRAIN, &settings);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void OnEndingSignal(int sig) {
+  SetFromAnywhere(signalOriginal);
+  sigaction(sig, Saved(sig), nullptr);
+  raise(sig);  // blocked until this handler returns, then acted on
+}
+
+void OnSuspend(int sig) {
+  int savedErrno = errno;
+  termios editing;
+  bool haveEditing = tcgetattr(signalFd, &editing) == 0;
+  SetFromAnywhere(signalOriginal);
+  struct sigaction ours;
+  sigaction(sig, Saved(sig), &ours);
+  raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &only, &before);  // stops here until continued
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigaction(sig, &ours, nullptr);
+  if (haveEditing) {
+    // Continued in the background, this stops by SIGTTOU until "fg".
+    tcsetattr(signalFd, TCSADRAIN, &editing);
+  }
+  programResumed = 1;
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallHandlers(int fd, const termios& original) {
+  signalFd = fd;
+  signalOriginal = original;
+  windowResized = 0;
+  programResumed = 0;
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (const Handled& h : handled) {
+    sigaddset(&action.sa_mask, h.sig);  // one handler at a time
+  }
+  action.sa_flags = 0;  // no SA_RESTART: the read is interrupted, to redraw
+  for (Handled& h : handled) {
+    h.installed = false;
+    if (sigaction(h.sig, nullptr, &h.saved) != 0 || h.saved.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action.sa_handler = h.handler;
+    h.installed = sigaction(h.sig, &action, nullptr) == 0;
+  }
+}
+
+void RemoveHandlers() {
+  for (Handled& h : handled) {
+    if (h.installed) {
+      sigaction(h.sig, &h.saved, nullptr);
+      h.installed = false;
+    }
+  }
+}
