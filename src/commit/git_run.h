@@ -44,7 +44,8 @@ std::vector<const char*> FirstOfEachName(const char* const* env);
 // with tty (the name of the terminal on standard input, nullptr for none) and
 // no GPG_TTY entry in env, whatever its value, GPG_TTY=tty last, kept in
 // *gpgTty. git sees no terminal itself, so that is how gpg-agent's pinentry
-// knows where to ask for the key's passphrase.
+// knows where to ask for the key's passphrase. The entries point into env and
+// *gpgTty, which must outlive them.
 std::vector<const char*> GitEnvironment(const char* const* env, bool sign, const char* tty,
                                         std::string* gpgTty);
 
