@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 #include "commit/git_run.h"
 #include "commit/message_file.h"
 #include "dialogue/console.h"
@@ -46,6 +48,8 @@ void ShowReport(const std::string& output) {
 
 }  // namespace
 
+extern char** environ;
+
 std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign,
                                  bool* recorded) {
   *recorded = false;
@@ -61,8 +65,13 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
   if (auto failure = LookPath(std::getenv("PATH"), &git)) {
     return failure;
   }
+  // A passphrase is asked for on the terminal the answers came from; only a
+  // signing run looks for one.
+  std::string gpgTty;
+  std::vector<const char*> env =
+      GitEnvironment(environ, sign, sign ? ttyname(STDIN_FILENO) : nullptr, &gpgTty);
   GitRun run;
-  if (auto failure = RunGit(git, args, &run)) {
+  if (auto failure = RunGit(git, args, env.data(), &run)) {
     return failure;
   }
   if (run.Exited && run.Status != 0) {

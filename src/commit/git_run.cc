@@ -14,8 +14,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 // Owns one descriptor; closes it on every way out.
@@ -50,6 +48,10 @@ std::string LowerFirst(std::string_view text) {
   }
   return s;
 }
+
+// The name of an environment entry: what comes before its first "=", or all
+// of it.
+std::string_view EntryName(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 bool StartsWith(const char* text, std::string_view prefix) {
   return text != nullptr && std::string_view(text).substr(0, prefix.size()) == prefix;
@@ -269,8 +271,7 @@ std::vector<const char*> FirstOfEachName(const char* const* env) {
   std::vector<const char*> kept;
   std::unordered_set<std::string_view> names;
   for (; env != nullptr && *env != nullptr; ++env) {
-    std::string_view entry(*env);
-    if (names.insert(entry.substr(0, entry.find('='))).second) {
+    if (names.insert(EntryName(*env)).second) {
       kept.push_back(*env);
     }
   }
@@ -278,8 +279,25 @@ std::vector<const char*> FirstOfEachName(const char* const* env) {
   return kept;
 }
 
+std::vector<const char*> GitEnvironment(const char* const* env, bool sign, const char* tty,
+                                        std::string* gpgTty) {
+  std::vector<const char*> kept = FirstOfEachName(env);
+  if (!sign || tty == nullptr || *tty == '\0') {
+    return kept;
+  }
+  for (const char* entry : kept) {
+    // Even an empty value is the user's choice.
+    if (entry != nullptr && EntryName(entry) == "GPG_TTY") {
+      return kept;
+    }
+  }
+  *gpgTty = std::string("GPG_TTY=") + tty;
+  kept.insert(kept.end() - 1, gpgTty->c_str());
+  return kept;
+}
+
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
-                              GitRun* run) {
+                              const char* const* env, GitRun* run) {
   Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (devNull.Value < 0) {
     return SystemFailure("open", "/dev/null", errno);
@@ -304,13 +322,12 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
     argv.push_back(const_cast<char*>(arg.c_str()));
   }
   argv.push_back(nullptr);
-  std::vector<const char*> env = FirstOfEachName(environ);
 
   // Started directly, never through a shell: posix_spawn (not spawnp) on the
   // path our own search found; an unrunnable file fails here, at once.
   pid_t pid;
   int err = posix_spawn(&pid, path.c_str(), &actions.Value, nullptr, argv.data(),
-                        const_cast<char* const*>(env.data()));
+                        const_cast<char* const*>(env));
   writeEnd.Reset();  // else the read below never sees end of file
   devNull.Reset();
   if (err != 0) {

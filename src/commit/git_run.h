@@ -40,6 +40,15 @@ std::vector<std::string> GitArgs(bool amend, bool sign, const std::string& file)
 // the first stays, the one getenv reads.
 std::vector<const char*> FirstOfEachName(const char* const* env);
 
+// The environment git is started with: FirstOfEachName(env), and when signing
+// with tty (the name of the terminal on standard input, nullptr for none) and
+// no GPG_TTY entry in env, whatever its value, GPG_TTY=tty last, kept in
+// *gpgTty. git sees no terminal itself, so that is how gpg-agent's pinentry
+// knows where to ask for the key's passphrase. The entries point into env and
+// *gpgTty, which must outlive them.
+std::vector<const char*> GitEnvironment(const char* const* env, bool sign, const char* tty,
+                                        std::string* gpgTty);
+
 // How a run of git ended and what it wrote.
 struct GitRun {
   bool Exited = false;  // ended by itself; else ended by a signal
@@ -50,8 +59,9 @@ struct GitRun {
 };
 
 // Starts the program at path directly (never through a shell) with argv[0]
-// "git", stdin on /dev/null and stdout and stderr on one pipe; drains the pipe
-// while it runs and returns once it has ended and every writer has closed the
-// pipe. A failure means it could not be started or waited for.
+// "git", the environment env (null-terminated, passed as it is), stdin on
+// /dev/null and stdout and stderr on one pipe; drains the pipe while it runs
+// and returns once it has ended and every writer has closed the pipe. A
+// failure means it could not be started or waited for.
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
-                              GitRun* run);
+                              const char* const* env, GitRun* run);

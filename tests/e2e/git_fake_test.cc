@@ -226,13 +226,18 @@ TEST_F(FakeGit, RepeatedEnvironmentEntriesPassOnlyTheFirst) {
       "PATH=" + bin, "TMPDIR=" + tmp,   "FOO=first",         "PWD=/somewhere/else",
       "FOO=second",  "TMPDIR=" + other, "PATH=/nonexistent", "FAKE_GIT_DIR=" + root,
   };
-  RunResult r = Run({.Env = kEnv});
-  EXPECT_EQ(r.ExitCode, 0) << r.Out;
-  EXPECT_EQ(Lines(Logged("env")),
-            (std::vector<std::string>{"PATH=" + bin, "TMPDIR=" + tmp, "FOO=first",
-                                      "PWD=/somewhere/else", "FAKE_GIT_DIR=" + root}));
-  EXPECT_EQ(MessagePath().substr(0, tmp.size() + 1), tmp + "/");
-  EXPECT_EQ(ListDir(other), std::vector<std::string>{});
+  // Signing adds nothing when the answers come from a file: there is no
+  // terminal to ask for a passphrase on.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-S"}}) {
+    SCOPED_TRACE(args.empty() ? "unsigned" : "signed");
+    RunResult r = Run({.Args = args, .Env = kEnv});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out;
+    EXPECT_EQ(Lines(Logged("env")),
+              (std::vector<std::string>{"PATH=" + bin, "TMPDIR=" + tmp, "FOO=first",
+                                        "PWD=/somewhere/else", "FAKE_GIT_DIR=" + root}));
+    EXPECT_EQ(MessagePath().substr(0, tmp.size() + 1), tmp + "/");
+    EXPECT_EQ(ListDir(other), std::vector<std::string>{});
+  }
 }
 
 TEST_F(FakeGit, ReportIsTrimmedAndEndsTheOutput) {

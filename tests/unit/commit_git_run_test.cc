@@ -84,6 +84,53 @@ TEST(FirstOfEachName, KeepsTheFirstOfEachNameInOrder) {
   EXPECT_EQ(FirstOfEachName(empty), std::vector<const char*>{nullptr});
 }
 
+TEST(GitEnvironment, GpgTtyAddedOnlyWhenSigningAtATerminalWithoutOne) {
+  using Env = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Env env;
+    bool sign;
+    const char* tty;
+    Env want;
+  };
+  const Case kCases[] = {
+      {"signing at a terminal",
+       {"A=1", "A=2", "B="},
+       true,
+       "/dev/pts/3",
+       {"A=1", "B=", "GPG_TTY=/dev/pts/3"}},
+      {"empty environment", {}, true, "/dev/ttyp0", {"GPG_TTY=/dev/ttyp0"}},
+      {"names that only look alike",
+       {"GPG_TTYX=a", "XGPG_TTY=b", "GPG_TT=c"},
+       true,
+       "/dev/tty1",
+       {"GPG_TTYX=a", "XGPG_TTY=b", "GPG_TT=c", "GPG_TTY=/dev/tty1"}},
+      {"not signing", {"A=1", "A=2"}, false, "/dev/pts/3", {"A=1"}},
+      {"no terminal", {"A=1"}, true, nullptr, {"A=1"}},
+      {"a terminal without a name", {"A=1"}, true, "", {"A=1"}},
+      {"already set",
+       {"GPG_TTY=/dev/pts/9", "A=1"},
+       true,
+       "/dev/pts/3",
+       {"GPG_TTY=/dev/pts/9", "A=1"}},
+      {"set but empty", {"A=1", "GPG_TTY="}, true, "/dev/pts/3", {"A=1", "GPG_TTY="}},
+      {"set twice", {"GPG_TTY=", "GPG_TTY=/dev/pts/9"}, true, "/dev/pts/3", {"GPG_TTY="}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<const char*> env;
+    for (const std::string& entry : c.env) {
+      env.push_back(entry.c_str());
+    }
+    env.push_back(nullptr);
+    std::string gpgTty;
+    std::vector<const char*> got = GitEnvironment(env.data(), c.sign, c.tty, &gpgTty);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), nullptr);
+    EXPECT_EQ(Env(got.begin(), got.end() - 1), c.want);
+  }
+}
+
 TEST(ErrnoText, LowerCaseDescriptions) {
   struct Case {
     int err;
@@ -323,7 +370,7 @@ TEST_F(RunGitTest, CollectsBothStreamsInOrder) {
       "printf 'out2\\n'\n"
       "printf 'err2' >&2\n");
   GitRun run;
-  std::optional<Failure> failure = RunGit(git, {"commit", "-F", "m"}, &run);
+  std::optional<Failure> failure = RunGit(git, {"commit", "-F", "m"}, environ, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 0);
@@ -334,9 +381,19 @@ TEST_F(RunGitTest, CollectsBothStreamsInOrder) {
 TEST_F(RunGitTest, PassesTheArguments) {
   std::string git = Script("for a; do printf '[%s]' \"$a\"; done\n");
   GitRun run;
-  std::optional<Failure> failure = RunGit(git, {"commit", "--amend", "-S", "-F", "a b/'c'"}, &run);
+  std::optional<Failure> failure =
+      RunGit(git, {"commit", "--amend", "-S", "-F", "a b/'c'"}, environ, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_EQ(run.Output, "[commit][--amend][-S][-F][a b/'c']");
+}
+
+TEST_F(RunGitTest, PassesTheEnvironmentGivenNotOurs) {
+  std::string git = Script("printf '%s|%s' \"${GPG_TTY-unset}\" \"${HOME-unset}\"\n");
+  const char* const env[] = {"GPG_TTY=/dev/pts/3", nullptr};
+  GitRun run;
+  std::optional<Failure> failure = RunGit(git, {}, env, &run);
+  ASSERT_FALSE(failure.has_value()) << failure->Text;
+  EXPECT_EQ(run.Output, "/dev/pts/3|unset");
 }
 
 TEST_F(RunGitTest, StandardInputIsTheNullDeviceReadOnly) {
@@ -354,7 +411,7 @@ TEST_F(RunGitTest, StandardInputIsTheNullDeviceReadOnly) {
       "printf 'read:'; cat\n"
       "if printf x >&0 2>/dev/null; then printf ' writable'; fi\n");
   GitRun run;
-  std::optional<Failure> failure = RunGit(git, {}, &run);
+  std::optional<Failure> failure = RunGit(git, {}, environ, &run);
   dup2(saved, 0);
   close(saved);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
@@ -363,7 +420,7 @@ TEST_F(RunGitTest, StandardInputIsTheNullDeviceReadOnly) {
 
 TEST_F(RunGitTest, ExitStatus) {
   GitRun run;
-  std::optional<Failure> failure = RunGit(Script("echo refused; exit 3\n"), {}, &run);
+  std::optional<Failure> failure = RunGit(Script("echo refused; exit 3\n"), {}, environ, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Status, 3);
@@ -373,7 +430,7 @@ TEST_F(RunGitTest, ExitStatus) {
 TEST_F(RunGitTest, KilledBySignal) {
   GitRun run;
   std::optional<Failure> failure =
-      RunGit(Script("printf before; kill -KILL $$\nprintf after\n"), {}, &run);
+      RunGit(Script("printf before; kill -KILL $$\nprintf after\n"), {}, environ, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_FALSE(run.Exited);
   EXPECT_EQ(run.Status, SIGKILL);
@@ -405,7 +462,7 @@ TEST_F(RunGitTest, StartFailures) {
   std::string noInterpreter = dir_ / "nointerpreter";
   WriteFile(noInterpreter, "echo ran by a shell\n", 0755);
   GitRun run;
-  std::optional<Failure> failure = RunGit(noInterpreter, {}, &run);
+  std::optional<Failure> failure = RunGit(noInterpreter, {}, environ, &run);
   EXPECT_EQ(run.Output, "");
   if (EmulatorHidesFailedExec()) {
     GTEST_SKIP() << "posix_spawn cannot report a failed exec under "
@@ -415,7 +472,7 @@ TEST_F(RunGitTest, StartFailures) {
   EXPECT_EQ(failure->Text, "fork/exec " + noInterpreter + ": exec format error");
 
   std::string missing = dir_ / "missing";
-  failure = RunGit(missing, {}, &run);
+  failure = RunGit(missing, {}, environ, &run);
   ASSERT_TRUE(failure.has_value());
   EXPECT_EQ(failure->Text, "fork/exec " + missing + ": no such file or directory");
 }
@@ -424,7 +481,7 @@ TEST_F(RunGitTest, WaitsForEveryWriterOfThePipe) {
   // A background process keeps the pipe open after the script has ended.
   std::string git = Script("(sleep 1; printf late) &\nprintf early\nexit 0\n");
   GitRun run;
-  std::optional<Failure> failure = RunGit(git, {}, &run);
+  std::optional<Failure> failure = RunGit(git, {}, environ, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_TRUE(run.Exited);
   EXPECT_EQ(run.Output, "earlylate");
@@ -439,7 +496,7 @@ TEST_F(RunGitTest, CollectsLargeOutputWhole) {
   WriteFile(dir_ / "data", data);
   std::string git = Script("cat '" + dir_ / "data" + "'\nprintf end >&2\n");
   GitRun run;
-  std::optional<Failure> failure = RunGit(git, {}, &run);
+  std::optional<Failure> failure = RunGit(git, {}, environ, &run);
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_EQ(run.Output.size(), data.size() + 3);
   EXPECT_TRUE(run.Output == data + "end") << "the output differs";
