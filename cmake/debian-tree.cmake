@@ -69,18 +69,10 @@ file(WRITE "${doc}/copyright"
   " ${terms}\n")
 
 # A GIT_CMSG_STATIC build is static on purpose, for systems without a
-# matching C library. The line editor's libraries are linked in on purpose
-# too (src/CMakeLists.txt), libtinfo from ncurses among them: so that a run
-# without a terminal loads nothing more than libc.
+# matching C library.
 set(overrides "")
 if(CPACK_GIT_CMSG_STATIC)
   string(APPEND overrides "${CPACK_PACKAGE_NAME}: statically-linked-binary [usr/bin/git-cmsg]\n")
-endif()
-if(CPACK_GIT_CMSG_EDIT_LINKED_IN)
-  string(APPEND overrides
-    "# libedit and its terminal library are linked in, so that a run without a\n"
-    "# terminal loads no shared library more than libc.\n"
-    "${CPACK_PACKAGE_NAME}: embedded-library ncurses [usr/bin/git-cmsg]\n")
 endif()
 if(overrides)
   file(WRITE "${root}/share/lintian/overrides/${CPACK_PACKAGE_NAME}" "${overrides}")

@@ -1,10 +1,11 @@
 # The Debian package: `cpack -G DEB` in the build directory.
 #
-# Depends is git plus what dpkg-shlibdeps finds for the binary: libc for the
-# usual build (utf8proc, libedit with libtinfo and libbsd, libstdc++ and libgcc
-# are linked in), nothing for a GIT_CMSG_STATIC build, and the shared utf8proc
-# or libedit runtime whenever the binary needs it (where their static archives
-# are missing).
+# Depends is git, what dpkg-shlibdeps finds for the binary (libc for the usual
+# build, where utf8proc, libstdc++ and libgcc are linked in; nothing for a
+# GIT_CMSG_STATIC build, which has everything linked in) and, since the
+# program loads libedit by its soname only on a terminal, where dpkg-shlibdeps
+# cannot see it, the package that provides that soname, at the version its
+# shlibs file asks for.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME git-cmsg)
 set(CPACK_PACKAGE_VENDOR git-cmsg)
@@ -22,7 +23,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-tree.cmake)
 set(CPACK_GIT_CMSG_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_GIT_CMSG_STATIC ${GIT_CMSG_STATIC})
-get_property(CPACK_GIT_CMSG_EDIT_LINKED_IN GLOBAL PROPERTY GIT_CMSG_EDIT_LINKED_IN)
 # Their copyright and licence notices go into the package with the binary.
 get_property(CPACK_GIT_CMSG_LINKED_ARCHIVES GLOBAL PROPERTY GIT_CMSG_LINKED_ARCHIVES)
 
@@ -31,6 +31,27 @@ set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GIT_CMSG_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
+get_property(edit_soname GLOBAL PROPERTY GIT_CMSG_EDIT_SONAME)
+if(edit_soname)
+  # libedit.so.2 -> "libedit 2", the form of a shlibs line.
+  string(REGEX REPLACE "^(.*)\\.so\\.([^.]+)$" "\\1 \\2" edit_shlib "${edit_soname}")
+  file(GLOB shlibs_files /var/lib/dpkg/info/*.shlibs)
+  set(edit_depends "")
+  foreach(shlibs IN LISTS shlibs_files)
+    file(STRINGS ${shlibs} lines REGEX "^${edit_shlib} ")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^${edit_shlib} +" "" edit_depends "${line}")
+      break()
+    endforeach()
+    if(edit_depends)
+      break()
+    endif()
+  endforeach()
+  if(edit_depends)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${edit_depends}")
+  endif()
+  set(GIT_CMSG_EDIT_DEPENDS "${edit_depends}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # The source release: `cpack --config CPackSourceConfig.cmake -G TGZ` makes

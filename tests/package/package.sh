@@ -2,12 +2,14 @@
 # Builds the Debian package with CPack, checks its control fields against the
 # libraries the program needs, has lintian check it, and runs the program
 # unpacked in a scratch root.
-# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF) VERSION
+# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF) VERSION [EDIT_SONAME]
+#   EDIT_SONAME: the library the program loads at run time on a terminal.
 set -u
 build=$1
 program=$2
 static=$3
 version=$4
+edit_soname=${5:-}
 . "$(dirname "$0")/lib.sh"
 need cpack dpkg dpkg-deb dpkg-shlibdeps objdump ldd lintian gzip
 
@@ -49,6 +51,15 @@ while read -r library; do
   grep -qx "$owner" "$scratch/depends" || fail "Depends lacks $owner, which holds $library: $(field Depends)"
 done <"$scratch/needed"
 
+# The library loaded at run time comes from a package it depends on too.
+if [ -n "$edit_soname" ]; then
+  path=$(ldconfig -p | awk -v lib="$edit_soname" '$1 == lib { print $NF; exit }')
+  [ -n "$path" ] || fail "ldconfig does not know $edit_soname"
+  owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)
+  [ -n "$owner" ] || fail "no installed package holds $path ($edit_soname)"
+  grep -qx "$owner" "$scratch/depends" || fail "Depends lacks $owner, which holds $edit_soname: $(field Depends)"
+fi
+
 dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c $deb"
 for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
   usr/share/man/zh_CN/man1/git-cmsg.1.gz usr/share/bash-completion/completions/git-cmsg \
@@ -58,9 +69,15 @@ for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
   grep -q " \./$file\$" "$scratch/contents" || fail "the package lacks /$file: $(cat "$scratch/contents")"
 done
 
-# A library linked in rather than loaded brings its notices along.
+# A library linked in rather than loaded brings its notices along; one
+# loaded at run time brings none.
 for library in libedit libutf8proc; do
   grep -q "^$library\\." "$scratch/needed" && continue
+  if [ "$library" = libedit ] && [ -n "$edit_soname" ]; then
+    grep -q " \./usr/share/doc/git-cmsg/linked/$library\$" "$scratch/contents" &&
+      fail "$library is loaded at run time, yet the package carries its notices as linked in"
+    continue
+  fi
   grep -q " \./usr/share/doc/git-cmsg/linked/$library\$" "$scratch/contents" ||
     fail "$library is linked in, but the package lacks its notices"
 done
@@ -72,6 +89,11 @@ status=$?
 grep -E '^[EW]: ' "$scratch/lintian.out" && fail "lintian: $(cat "$scratch/lintian.out")"
 [ "$status" -eq 0 ] || fail "lintian: exit status $status: $(cat "$scratch/lintian.out")"
 cat "$scratch/lintian.out"
+# Nothing is hidden behind an override of an error or a warning.
+lintian --allow-root --show-overrides "$deb" >"$scratch/overrides.out" 2>&1 ||
+  fail "lintian --show-overrides: exit status $?: $(cat "$scratch/overrides.out")"
+grep -E '^O: ' "$scratch/overrides.out" && [ "$static" != ON ] &&
+  fail "lintian overrides: $(cat "$scratch/overrides.out")"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x $deb"
