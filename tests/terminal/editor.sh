@@ -22,202 +22,7 @@ case=$1
 program=$2
 launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
 
-fail() {
-  printf 'FAIL (%s): %s\n' "$case" "$*" >&2
-  if [ -S "${sock:-}" ]; then
-    printf -- '--- screen:\n%s\n---\n' "$(screen)" >&2
-  fi
-  exit 1
-}
-
-for tool in tmux git stty cmp; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (tools/deps installs it)"
-done
-[ -x "$program" ] || fail "no program at $program"
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/git-cmsg-terminal.XXXXXX") || fail "mktemp -d"
-sock=$scratch/tmux.sock
-cleanup() {
-  [ -S "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-trap 'exit 1' HUP INT TERM
-
-# Slow launchers (an emulator, a sanitizer build) get longer.
-deadline_seconds=${GIT_CMSG_TERMINAL_DEADLINE:-30}
-
-# A repository with one commit, which every run amends, and a git kept away
-# from the user's configuration.
-home=$scratch/home
-repo=$scratch/repo
-mkdir -p "$home" "$repo"
-export HOME=$home GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME=$home/.config
-unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
-git init -q "$repo" || fail "git init"
-git -C "$repo" config user.name tester
-git -C "$repo" config user.email tester@example.org
-echo start >"$repo/file"
-git -C "$repo" add file && git -C "$repo" commit -qm "chore(test): start" || fail "first commit"
-
-# ---- tmux ----
-
-# -u: capture-pane writes UTF-8 whatever this script's locale.
-tm() {
-  tmux -u -S "$sock" "$@"
-}
-
-# Starts a window of the given size running an interactive sh in the
-# repository, with exactly the environment given after the size.
-start() {
-  local width=$1 height=$2
-  shift 2
-  [ -S "$sock" ] && tm kill-server 2>/dev/null
-  tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$repo" \
-    env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" sh -i ||
-    fail "tmux new-session"
-  # The shell's first prompt, before anything is typed, so that nothing
-  # typed is echoed ahead of it; then the name tmux gives the shell (not that
-  # of env, which runs first).
-  await "the shell's prompt" screen_has_row_matching '\$'
-  shell_command=$(tm display-message -p -t test '#{pane_current_command}')
-  shell ':'
-}
-
-# The screen, one line per row, trailing blanks removed.
-screen() {
-  tm capture-pane -p -t test | sed 's/[[:space:]]*$//'
-}
-
-# Runs the command given after WHAT until it succeeds, polling; fails as
-# having waited for WHAT once the deadline has passed.
-await() {
-  local what=$1 end=$((SECONDS + deadline_seconds))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && fail "waited ${deadline_seconds}s for $what"
-    sleep 0.05
-  done
-}
-
-# Whether the screen has a row matching the extended regular expression.
-screen_has_row_matching() {
-  screen | grep -qxE -- "$1"
-}
-
-# The text without its trailing blanks, as screen shows rows.
-rstrip() {
-  local text=$1
-  while [[ $text == *[[:space:]] ]]; do
-    text=${text%[[:space:]]}
-  done
-  printf '%s' "$text"
-}
-
-# Waits until the screen holds the text (a fixed string) at least the given
-# number of times (default once).
-wait_for() {
-  local text times=${2:-1}
-  text=$(rstrip "$1")
-  await "\"$text\" (x$times)" screen_holds "$text" "$times"
-}
-
-screen_holds() {
-  [ "$(screen | grep -cF -- "$1")" -ge "$2" ]
-}
-
-# Waits until the screen has a row exactly equal to the text.
-wait_row() {
-  local text
-  text=$(rstrip "$1")
-  await "the row \"$text\"" screen_has_row "$text"
-}
-
-screen_has_row() {
-  screen | grep -qxF -- "$1"
-}
-
-# Types keys: a word beginning with = is typed as text, any other names a key
-# (Enter, BSpace, Left, C-w, ...).
-press() {
-  local key
-  for key in "$@"; do
-    case $key in
-      =*) tm send-keys -t test -l -- "${key#=}" ;;
-      *) tm send-keys -t test "$key" ;;
-    esac
-  done
-}
-
-# Waits until the pane's shell is in the foreground again: the program it ran
-# has ended or stopped.
-wait_for_shell() {
-  await "the shell" shell_in_foreground
-}
-
-shell_in_foreground() {
-  [ "$(tm display-message -p -t test '#{pane_current_command}')" = "$shell_command" ]
-}
-
-# Runs a command line in the pane's shell and waits until it has run: its
-# mark stands on a row of its own, or after the prompt when the shell had
-# not shown it yet.
-marks=0
-shell() {
-  marks=$((marks + 1))
-  press "=$1; echo mark-$marks" Enter
-  await "the command \"$1\"" screen_has_row_matching "(\\$ )?mark-$marks"
-}
-
-# Starts git-cmsg -amend from the shell on a blank screen, so that nothing
-# from an earlier run can be taken for this one's.
-run_cmsg() {
-  # The shell is waiting at its prompt, with nothing more to write.
-  await "the shell's prompt" last_row_is '$'
-  tm send-keys -R -t test \; clear-history -t test
-  await "the screen to be cleared" last_row_is ''
-  press "=$launcher $program -amend; echo \"status=\$?\"" Enter
-  wait_for '[8] chore:'
-  wait_for "$type_prompt"
-}
-
-# Whether the last row that is not blank is the text ('' for a blank screen).
-last_row_is() {
-  [ "$(screen | grep -v '^$' | tail -n 1)" = "$1" ]
-}
-
-type_prompt='选择或输入一个提交类型(必填): '
-scope_prompt='说明本次提交的影响范围(必填): '
-subject_prompt='对本次提交进行简短描述(必填): '
-body_prompt='对本次提交进行完整描述(选填): '
-breaking_prompt='如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): '
-closes_prompt='如果本次提交针对某个issue, 列出关闭的issues(选填): '
-
-# The first line of the last commit's message, and the whole of it.
-subject() {
-  git -C "$repo" log -1 --format=%s
-}
-message() {
-  git -C "$repo" log -1 --format=%B
-}
-
-expect_subject() {
-  local got
-  got=$(subject)
-  [ "$got" = "$1" ] || fail "the commit's first line is \"$got\", not \"$1\""
-}
-
-# After the last question: the program's status on the screen.
-wait_status() {
-  wait_for "status=$1"
-}
-
-# The optional questions left empty, one Enter each as its prompt shows.
-finish_optional() {
-  wait_for "$body_prompt" && press Enter
-  wait_for "$breaking_prompt" && press Enter
-  wait_for "$closes_prompt" && press Enter
-}
+. "$(dirname "$0")/lib.sh"
 
 # ---- cases ----
 
@@ -332,6 +137,13 @@ keys() {
   key_row 'abc X'   '=abc def' C-w =X
   key_row 'X'       '=src/main.cc' C-w =X
   key_row '核心 X'  '=核心 模块' C-w =X
+  # Kills in a row make one kill, which Ctrl-Y puts back whole, as in bash.
+  key_row 'ab cd ef'    '=ab cd ef' C-w C-w C-y
+  key_row 'ab cd ef'    '=ab cd ef' Left Left C-k C-w C-y
+  key_row 'xy abc def'  '=abc def' C-a C-k '=xy ' C-y
+  key_row 'foo.bar baz' '=foo.bar baz' M-BSpace M-BSpace C-y
+  key_row 'ab cdcd'     '=ab cd' C-w C-y C-y
+  key_row 'x x'         '=abc' C-u =x C-u C-y =' ' C-y
   # A combining mark moves and goes with the character before it.
   run_cmsg
   press =1 Enter

@@ -1,0 +1,324 @@
+#!/bin/bash
+# What the repository tells the questions at a terminal, typed at in tmux
+# with the program run as "git cmsg" (git as its parent, as users run it): the
+# length guidance under the answer, scopes from history on Tab, the issue from
+# the branch's name, -amend starting from the previous message, and Up
+# recalling the answers of a message a hook refused.
+#
+# Usage: help.sh CASE GIT_CMSG
+#        help.sh --list      (the cases, one a line)
+set -u
+cases="guidance scopes issue amend retry"
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' $cases
+  exit 0
+fi
+case=$1
+program=$2
+launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
+
+. "$(dirname "$0")/lib.sh"
+
+# git finds the program on PATH as git-cmsg.
+bin=$scratch/bin
+mkdir -p "$bin"
+if [ -n "$launcher" ]; then
+  printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$program" >"$bin/git-cmsg"
+  chmod +x "$bin/git-cmsg"
+else
+  ln -s "$program" "$bin/git-cmsg"
+fi
+PATH=$bin:$PATH
+
+# Stages a change, so that a commit without -amend has something to record.
+stage() {
+  echo "$RANDOM" >>"$repo/file"
+  git -C "$repo" add file || fail "git add"
+}
+
+# Runs "git cmsg" with the arguments given on a blank screen and waits for
+# the type question.
+cmsg() {
+  await "the shell's prompt" last_row_is '$'
+  tm send-keys -R -t test \; clear-history -t test
+  await "the screen to be cleared" last_row_is ''
+  press "=git cmsg $*; echo \"status=\$?\"" Enter
+  wait_for "$type_prompt"
+}
+
+# The row under the one that starts with the text.
+row_after() {
+  screen | grep -A1 -F -- "$1" | sed -n 2p
+}
+
+expect_message() {
+  [ "$(message)" = "$1" ] || fail "message: $(message), not: $1"
+}
+
+# The header's length at the scope and subject questions, the line's at the
+# others, counted as the usual linter does (UTF-16 code units), updated at
+# every key and gone once the answer is taken.
+guidance() {
+  start 80 30 TERM=screen LANG=C.UTF-8
+  stage
+  cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  wait_row '标题长度: 9/100'  # "feat(): "
+  press =core
+  wait_row "${scope_prompt}core"
+  wait_row '标题长度: 13/100'
+  press Enter
+  wait_for "$subject_prompt"
+  press =x
+  wait_row '标题长度: 14/100'
+  press BSpace "=$(printf 'a%.0s' $(seq 88))"
+  wait_row '标题长度: 101/100 超出上限'
+  press BSpace
+  wait_row '标题长度: 100/100'
+  press Enter
+  wait_for "$body_prompt"
+  press =正文
+  wait_row '行长度: 2/100'
+  press Enter
+  wait_for "$breaking_prompt"
+  press =😀  # two code units
+  wait_row '行长度: 19/100'  # "BREAKING CHANGE: " and two
+  press Enter
+  wait_for "$closes_prompt"
+  press '=#7'
+  wait_row '行长度: 13/100'  # "Closes fix #7"
+  press Enter
+  wait_status 0
+  screen | grep -qE '^(标题长度|行长度): ' && fail "guidance left on the screen"
+  expect_message "feat(core): $(printf 'a%.0s' $(seq 87))
+
+正文
+
+BREAKING CHANGE: 😀
+
+Closes fix #7"
+
+  # Chinese in the header: one unit a character.
+  stage
+  cmsg
+  press =2 Enter
+  wait_for "$scope_prompt"
+  press =核心模块
+  wait_row '标题长度: 12/100'  # "fix(核心模块): "
+  press Enter
+  wait_for "$subject_prompt"
+  press =修复空输入
+  wait_row '标题长度: 17/100'
+  press Enter
+  finish_optional
+  wait_status 0
+  expect_message "fix(核心模块): 修复空输入"
+}
+
+# Tab at the scope question completes from the scopes of recent commits, the
+# most used first; a second Tab lists them. With no such history Tab does
+# nothing.
+scopes() {
+  local header
+  for header in "chore(other): a" "feat(core): a" "fix(cli): b" "docs(core): c" \
+    "feat(ci): d" "test(core): e" "Merge branch 'x'" "fix(cli): f"; do
+    git -C "$repo" commit -q --allow-empty -m "$header" || fail "commit $header"
+  done
+  start 80 30 TERM=screen LANG=C.UTF-8
+  stage
+  cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press Tab Tab
+  wait_row 'core  cli  ci  other'
+  press =c Tab Tab
+  wait_row "${scope_prompt}c"
+  wait_row 'core  cli  ci'
+  press =l Tab
+  wait_row "${scope_prompt}cli"
+  screen | grep -q 'core  cli' && fail "the list stayed after the completion"
+  press BSpace BSpace =o Tab
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(core): s"
+
+  # A repository whose headers have no scope.
+  rm -rf "$repo/.git"
+  git init -q "$repo" && git -C "$repo" add file &&
+    git -C "$repo" commit -qm "first" || fail "a new repository"
+  git -C "$repo" config user.name tester
+  git -C "$repo" config user.email tester@example.org
+  stage
+  cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =x Tab Tab =y
+  wait_row "${scope_prompt}xy"
+  press Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(xy): s"
+}
+
+# Tab at the closes question offers the issue the branch is named after.
+issue() {
+  git -C "$repo" checkout -q -b feature/123-login || fail "git checkout"
+  start 80 30 TERM=screen LANG=C.UTF-8
+  stage
+  cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =x Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt"
+  press Tab
+  wait_row "${closes_prompt}#123"
+  press Enter
+  wait_status 0
+  expect_message "feat(x): s
+
+Closes fix #123"
+}
+
+# -amend: every question starts with the previous commit's answer, editable;
+# Enter through all of them gives the same message again.
+amend() {
+  local layout
+  layout="fix(parser): reject empty input
+
+Check the length first.
+
+BREAKING CHANGE: empty input is an error
+
+Closes fix #7"
+  git -C "$repo" commit -q --allow-empty -m "$layout" || fail "commit"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  cmsg -amend
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}parser"
+  press Enter
+  wait_row "${subject_prompt}reject empty input"
+  press Enter
+  wait_row "${body_prompt}Check the length first."
+  press Enter
+  wait_row "${breaking_prompt}empty input is an error"
+  press Enter
+  wait_row "${closes_prompt}#7"
+  press Enter
+  wait_status 0
+  expect_message "$layout"
+
+  # Edited: Ctrl-U clears a field, the rest is kept.
+  cmsg -amend
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}parser"
+  press BSpace BSpace BSpace BSpace BSpace BSpace =lexer Enter
+  wait_row "${subject_prompt}reject empty input"
+  press Enter
+  wait_for "$body_prompt"
+  press C-u Enter
+  wait_for "$breaking_prompt"
+  press C-u Enter
+  wait_row "${closes_prompt}#7"
+  press Enter
+  wait_status 0
+  expect_message "fix(lexer): reject empty input
+
+Closes fix #7"
+
+  # A message in another form: what does not parse starts empty.
+  git -C "$repo" commit -q --amend --allow-empty -m "Update things
+
+More lines
+here" || fail "commit"
+  cmsg -amend
+  press =3 Enter
+  wait_row "$scope_prompt"
+  press =docs Enter
+  wait_row "$subject_prompt"
+  press =s Enter
+  wait_row "$body_prompt"
+  press Enter
+  wait_row "$breaking_prompt"
+  press Enter
+  wait_row "$closes_prompt"
+  press Enter
+  wait_status 0
+  expect_message "docs(docs): s"
+}
+
+# A commit-msg hook refuses the first message: Up at each question recalls
+# its answer, so the retry is Enter and Up.
+retry() {
+  cat >"$repo/.git/hooks/commit-msg" <<'HOOK'
+#!/bin/sh
+[ -e "$(dirname "$0")/refused" ] && exit 0
+touch "$(dirname "$0")/refused"
+echo "commit-msg: refused once" >&2
+exit 1
+HOOK
+  chmod +x "$repo/.git/hooks/commit-msg"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  stage
+  cmsg
+  press =6 Enter
+  wait_for "$scope_prompt"
+  press =核心 Enter
+  wait_for "$subject_prompt"
+  press =更快 Enter
+  wait_for "$body_prompt"
+  press =正文 Enter
+  wait_for "$breaking_prompt"
+  press Enter
+  wait_for "$closes_prompt"
+  press '=#9' Enter
+  wait_for 'commit-msg: refused once'
+  wait_status 1
+  cmsg
+  press Up
+  wait_row "${type_prompt}perf"
+  press Enter
+  wait_for "$scope_prompt"
+  press Up
+  wait_row "${scope_prompt}核心"
+  press Enter
+  wait_for "$subject_prompt"
+  press Up
+  wait_row "${subject_prompt}更快"
+  # Further Up: this run's earlier answers.
+  press Up
+  wait_row "${subject_prompt}核心"
+  press Down
+  wait_row "${subject_prompt}更快"
+  press Enter
+  wait_for "$body_prompt"
+  press Up Enter
+  wait_for "$breaking_prompt"
+  press Enter
+  wait_for "$closes_prompt"
+  press Up Enter
+  wait_status 0
+  expect_message "perf(核心): 更快
+
+正文
+
+Closes fix #9"
+}
+
+case " $cases " in
+  *" $case "*) "$case" ;;
+  *) fail "no case $case" ;;
+esac
+echo "PASS: $case"
