@@ -39,15 +39,17 @@ cmp -s author.out direct.out || fail "git cmsg -author did not show what the ins
 page=$(man -w git-cmsg 2>&1) || fail "man -w git-cmsg: $page"
 [ "$page" = "$prefix/share/man/man1/git-cmsg.1" ] || fail "man -w git-cmsg found \"$page\", not the installed page"
 
-# The locale is made here, from the sources of the package locales, rather
-# than asked of the system.
-mkdir "$scratch/locales"
-localedef -i zh_CN -f UTF-8 "$scratch/locales/zh_CN.UTF-8" >localedef.log 2>&1 ||
-  fail "localedef -i zh_CN -f UTF-8 (from the package locales): $(cat localedef.log)"
+make_zh_locale
 page=$(env -u LC_ALL LOCPATH="$scratch/locales" LANG=zh_CN.UTF-8 man -w git-cmsg 2>&1) ||
   fail "man -w git-cmsg under zh_CN.UTF-8: $page"
 [ "$page" = "$prefix/share/man/zh_CN/man1/git-cmsg.1" ] ||
   fail "man -w git-cmsg under zh_CN.UTF-8 found \"$page\", not the installed Chinese page"
+
+# Formatted for ASCII (no UTF-8 locale), the Chinese page points to this.
+env -i PATH="$PATH" HOME="$HOME" MANPATH="$MANPATH" MANWIDTH=80 MAN_DISABLE_SECCOMP=1 LANG=C \
+  man -E UTF-8 -L zh_CN git-cmsg >zh.out 2>&1 || fail "LANG=C man -E UTF-8 -L zh_CN git-cmsg: $(cat zh.out)"
+grep -qF '回答几个问题' zh.out ||
+  fail "LANG=C man -E UTF-8 -L zh_CN git-cmsg did not show the Chinese page: $(head -c 2000 zh.out)"
 
 # git turns "git cmsg --help" into "git help cmsg", which runs man git-cmsg.
 git cmsg --help >help.out 2>help.err

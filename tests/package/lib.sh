@@ -24,6 +24,14 @@ install_to() {
     fail "cmake --install $1 --prefix $2: $(cat "$scratch/install.log")"
 }
 
+# Makes the zh_CN.UTF-8 locale in $scratch/locales, for LOCPATH: from the
+# sources of the package locales, rather than asked of the system.
+make_zh_locale() {
+  mkdir -p "$scratch/locales"
+  localedef -i zh_CN -f UTF-8 "$scratch/locales/zh_CN.UTF-8" >"$scratch/localedef.log" 2>&1 ||
+    fail "localedef -i zh_CN -f UTF-8 (from the package locales): $(cat "$scratch/localedef.log")"
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/git-cmsg-package.XXXXXX") || fail "mktemp -d"
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' HUP INT TERM
