@@ -37,11 +37,13 @@ grep -E '^\[[0-9]\] ' run.out | sed 's/^\[[0-9]\] \([a-z]*\):\t\(.*\)$/\1 — \2
 "$program" </dev/null | tail -n 1 >ended.txt
 [ -s ended.txt ] || fail "$program showed nothing at the end of input"
 
-# check_quotes TEXT HOW: TEXT, the page as HOW rendered it, quotes them all.
+# check_quotes TEXT HOW: TEXT, the page as HOW rendered it, quotes them all
+# (spaces that justification widened count as one).
 check_quotes() {
+  tr -s ' ' <"$1" >"$1.squeezed"
   for list in prompts types helps ended; do
     while IFS= read -r quote; do
-      grep -qF -- "$quote" "$1" || fail "$2: the page lacks \"$quote\""
+      grep -qF -- "$quote" "$1.squeezed" || fail "$2: the page lacks \"$quote\""
     done <$list.txt
   done
 }
