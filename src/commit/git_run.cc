@@ -4,11 +4,14 @@
 
 #include <string.h>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <unordered_set>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -278,6 +281,41 @@ std::vector<const char*> FirstOfEachName(const char* const* env) {
   return kept;
 }
 
+namespace {
+
+// Starts git at path directly, with stdin on devNull and stdout and stderr on
+// the descriptors given.
+std::optional<Failure> SpawnGit(const std::string& path, const std::vector<std::string>& args,
+                                const Fd& devNull, int out, int err, pid_t* pid) {
+  // dup2 clears close-on-exec on the copies only, so git gets nothing else of
+  // ours (the message file included: it reads that by its path).
+  FileActions actions;
+  posix_spawn_file_actions_adddup2(&actions.Value, devNull.Value, 0);
+  posix_spawn_file_actions_adddup2(&actions.Value, out, 1);
+  posix_spawn_file_actions_adddup2(&actions.Value, err, 2);
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("git"));
+  for (const std::string& arg : args) {
+    argv.push_back(const_cast<char*>(arg.c_str()));
+  }
+  argv.push_back(nullptr);
+  std::vector<const char*> env = FirstOfEachName(environ);
+
+  // Started directly, never through a shell: posix_spawn (not spawnp) on the
+  // path our own search found; an unrunnable file fails here, at once.
+  int failed = posix_spawn(pid, path.c_str(), &actions.Value, nullptr, argv.data(),
+                           const_cast<char* const*>(env.data()));
+  if (failed != 0) {
+    return SystemFailure("fork/exec", path, failed);
+  }
+  return std::nullopt;
+}
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
                               GitRun* run) {
   Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -290,31 +328,13 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
   }
   Fd readEnd(ends[0]);
   Fd writeEnd(ends[1]);
-
-  // dup2 clears close-on-exec on the copies only, so git gets nothing else of
-  // ours (the message file included: it reads that by its path).
-  FileActions actions;
-  posix_spawn_file_actions_adddup2(&actions.Value, devNull.Value, 0);
-  posix_spawn_file_actions_adddup2(&actions.Value, writeEnd.Value, 1);
-  posix_spawn_file_actions_adddup2(&actions.Value, writeEnd.Value, 2);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>("git"));
-  for (const std::string& arg : args) {
-    argv.push_back(const_cast<char*>(arg.c_str()));
-  }
-  argv.push_back(nullptr);
-  std::vector<const char*> env = FirstOfEachName(environ);
-
-  // Started directly, never through a shell: posix_spawn (not spawnp) on the
-  // path our own search found; an unrunnable file fails here, at once.
   pid_t pid;
-  int err = posix_spawn(&pid, path.c_str(), &actions.Value, nullptr, argv.data(),
-                        const_cast<char* const*>(env.data()));
+  std::optional<Failure> failure =
+      SpawnGit(path, args, devNull, writeEnd.Value, writeEnd.Value, &pid);
   writeEnd.Reset();  // else the read below never sees end of file
   devNull.Reset();
-  if (err != 0) {
-    return SystemFailure("fork/exec", path, err);
+  if (failure) {
+    return failure;
   }
 
   // Drain while git runs, so it never blocks on a full pipe; end of file
@@ -350,4 +370,97 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
 #endif
   }
   return std::nullopt;
+}
+
+std::optional<QueryRun> RunQuery(const std::string& path, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds deadline, size_t limit) {
+  const Clock::time_point end = Clock::now() + deadline;
+  Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  int outEnds[2];
+  if (devNull.Value < 0 || CloseOnExecPipe(outEnds) != 0) {
+    return std::nullopt;
+  }
+  Fd outRead(outEnds[0]);
+  Fd outWrite(outEnds[1]);
+  int errEnds[2];
+  if (CloseOnExecPipe(errEnds) != 0) {
+    return std::nullopt;
+  }
+  Fd errRead(errEnds[0]);
+  Fd errWrite(errEnds[1]);
+  pid_t pid;
+  std::optional<Failure> failure =
+      SpawnGit(path, args, devNull, outWrite.Value, errWrite.Value, &pid);
+  outWrite.Reset();
+  errWrite.Reset();
+  devNull.Reset();
+  if (failure) {
+    return std::nullopt;
+  }
+
+  QueryRun run;
+  pollfd fds[2] = {};  // by name: POSIX leaves the members' order open
+  fds[0].fd = outRead.Value;
+  fds[1].fd = errRead.Value;
+  fds[0].events = fds[1].events = POLLIN;
+  std::string* sinks[2] = {&run.Out, &run.Err};
+  bool complete = true;
+  char buf[65536];
+  // A negative descriptor is one poll skips: that stream has ended.
+  while (complete && (fds[0].fd >= 0 || fds[1].fd >= 0)) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) {
+      complete = false;
+      break;
+    }
+    int ready = poll(fds, 2, left < INT_MAX ? static_cast<int>(left) : INT_MAX);
+    if (ready < 0 && errno != EINTR) {
+      complete = false;
+    }
+    for (int i = 0; ready > 0 && i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) {
+        continue;
+      }
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<size_t>(n));
+        if (run.Out.size() + run.Err.size() > limit) {
+          complete = false;
+        }
+      } else if (n == 0) {
+        fds[i].fd = -1;
+      } else if (errno != EINTR) {
+        complete = false;
+      }
+    }
+  }
+  outRead.Reset();
+  errRead.Reset();
+
+  // Both streams have ended, so git has too, or is about to: its end is
+  // still awaited within the deadline, in short naps.
+  int status = 0;
+  while (complete) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      break;
+    }
+    if ((done < 0 && errno != EINTR) || Clock::now() >= end) {
+      complete = false;
+      break;
+    }
+    poll(nullptr, 0, 1);
+  }
+  if (!complete) {
+    // Ours and not yet reaped, so the ID cannot have been reused.
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status)) {
+    return std::nullopt;
+  }
+  run.Status = WEXITSTATUS(status);
+  return run;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,3 +57,18 @@ struct GitRun {
 // pipe. A failure means it could not be started or waited for.
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
                               GitRun* run);
+
+// What a query of git wrote, when it ended by itself in time.
+struct QueryRun {
+  int Status = 0;   // the exit status
+  std::string Out;  // standard output
+  std::string Err;  // standard error
+};
+
+// Runs the program at path as RunGit does, but with stdout and stderr
+// collected apart and a bounded wait: nothing when it cannot be started, has
+// not ended with both streams closed within deadline, writes more than limit
+// bytes in all, or is ended by a signal. One that is cut short is killed (by
+// its process ID) and reaped before returning.
+std::optional<QueryRun> RunQuery(const std::string& path, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds deadline, size_t limit);
