@@ -1,7 +1,9 @@
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "cli/about.h"
+#include "cli/at_terminal.h"
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
@@ -31,6 +33,9 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // At a terminal, a line counts the seconds of a long git run.
+  const bool atTerminal = UsesLineEditor();
+
   std::optional<CommitDetails> details = InputCommitDetails();
   if (!details) {
     WriteOut("输入已结束, 未提交\n");
@@ -39,7 +44,8 @@ int main(int argc, char** argv) {
   std::string message = GenerateCommit(*details);
   // Status 0 only when git recorded the commit, so scripts can chain on it.
   bool recorded = false;
-  if (std::optional<Failure> failure = GitCommit(message, options.amend, options.S, &recorded)) {
+  if (std::optional<Failure> failure =
+          GitCommit(message, options.amend, options.S, atTerminal, &recorded)) {
     WriteOut(failure->Text + "\n");
     return 1;
   }

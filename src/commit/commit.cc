@@ -187,7 +187,7 @@ ParsedMessage ParseMessage(std::string_view message) {
   return parsed;
 }
 
-std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign,
+std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign, bool progress,
                                  bool* recorded) {
   *recorded = false;
   MessageFile messageFile;  // closed and removed on every return from here on
@@ -203,7 +203,7 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
     return failure;
   }
   GitRun run;
-  if (auto failure = RunGit(git, args, &run)) {
+  if (auto failure = RunGit(git, args, &run, progress)) {
     return failure;
   }
   if (run.Exited && run.Status != 0) {

@@ -1,5 +1,6 @@
 #include "commit/git_run.h"
 
+#include "dialogue/console.h"
 #include "dialogue/memory.h"
 
 #include <string.h>
@@ -15,6 +16,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -314,10 +316,85 @@ std::optional<Failure> SpawnGit(const std::string& path, const std::vector<std::
 
 using Clock = std::chrono::steady_clock;
 
+// The line that counts the seconds git has run, on standard output. It shows
+// from the first second on and is drawn again each second, but never while
+// another program has the terminal: gpg's pinentry asks for a passphrase on
+// the same terminal, in settings of its own, and the count must not land in
+// its screen. The settings the terminal had when git started tell ours.
+class ProgressLine {
+ public:
+  explicit ProgressLine(bool on) : on_(on) {
+    if (on_) {
+      start_ = Clock::now();
+      on_ = tcgetattr(1, &ours_) == 0;
+    }
+  }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  bool On() const { return on_; }
+
+  // Milliseconds until the next whole second, for poll.
+  int Timeout() const {
+    auto next = start_ + std::chrono::seconds(Elapsed().count() + 1);
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+  }
+
+  // Draws the count once a new whole second has begun.
+  void Tick() {
+    if (!on_) {
+      return;
+    }
+    long long seconds = Elapsed().count();
+    if (seconds < 1 || seconds == counted_) {
+      return;
+    }
+    counted_ = seconds;
+    if (!TerminalIsOurs()) {
+      return;  // drawn again at the next second after it is given back
+    }
+    // Clearing to the end of the row removes what another program left there.
+    WriteOut("\rgit 正在运行… " + std::to_string(seconds) + " 秒\033[K");
+    drawn_ = true;
+  }
+
+  // Takes the line away, leaving the cursor where it was before it was drawn.
+  void Erase() {
+    if (drawn_) {
+      WriteOut("\r\033[K");
+      drawn_ = false;
+    }
+  }
+
+  void Stop() {
+    Erase();
+    on_ = false;
+  }
+
+ private:
+  std::chrono::seconds Elapsed() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_);
+  }
+
+  bool TerminalIsOurs() const {
+    termios now;
+    return tcgetattr(1, &now) == 0 && now.c_lflag == ours_.c_lflag &&
+           now.c_iflag == ours_.c_iflag && now.c_oflag == ours_.c_oflag &&
+           now.c_cflag == ours_.c_cflag;
+  }
+
+  bool on_;
+  bool drawn_ = false;
+  long long counted_ = 0;
+  Clock::time_point start_;
+  termios ours_{};
+};
+
 }  // namespace
 
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
-                              GitRun* run) {
+                              GitRun* run, bool progress) {
   Fd devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (devNull.Value < 0) {
     return SystemFailure("open", "/dev/null", errno);
@@ -338,9 +415,24 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
   }
 
   // Drain while git runs, so it never blocks on a full pipe; end of file
-  // comes only when every process holding the write end has closed it.
+  // comes only when every process holding the write end has closed it. With
+  // the progress line, poll wakes up for each new second too.
+  ProgressLine line(progress);
   char buf[65536];
   for (;;) {
+    if (line.On()) {
+      pollfd p = {};
+      p.fd = readEnd.Value;
+      p.events = POLLIN;
+      int ready = poll(&p, 1, line.Timeout());
+      if (ready < 0 && errno != EINTR) {
+        line.Stop();  // blocking reads from here on, as without the line
+      }
+      line.Tick();
+      if (ready <= 0) {
+        continue;
+      }
+    }
     ssize_t n = read(readEnd.Value, buf, sizeof buf);
     if (n > 0) {
       GrowCapacity(&run->Output, static_cast<size_t>(n));
@@ -353,6 +445,7 @@ std::optional<Failure> RunGit(const std::string& path, const std::vector<std::st
     }
   }
   readEnd.Reset();
+  line.Erase();
 
   int status;
   while (waitpid(pid, &status, 0) < 0) {

@@ -54,9 +54,13 @@ struct GitRun {
 // Starts the program at path directly (never through a shell) with argv[0]
 // "git", stdin on /dev/null and stdout and stderr on one pipe; drains the pipe
 // while it runs and returns once it has ended and every writer has closed the
-// pipe. A failure means it could not be started or waited for.
+// pipe. A failure means it could not be started or waited for. With progress
+// (standard output is a terminal someone watches), once git has run for a
+// second a line on standard output counts the seconds, drawn again each
+// second except while another program has changed the terminal's settings
+// (a passphrase prompt), and erased before returning.
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
-                              GitRun* run);
+                              GitRun* run, bool progress = false);
 
 // What a query of git wrote, when it ended by itself in time.
 struct QueryRun {
