@@ -1,3 +1,4 @@
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
+#include "commit/repository.h"
 #include "dialogue/console.h"
 #include "dialogue/dialogue.h"
 
@@ -33,8 +35,22 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // At a terminal, a line counts the seconds of a long git run.
+  // At a terminal one run of git says first whether there is anything to ask
+  // for; the dialogue goes on without it when git has not said within two
+  // seconds. A line counts the seconds of a long git run at the end.
   const bool atTerminal = UsesLineEditor();
+  if (atTerminal) {
+    if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
+      if (!start->WorkTree) {
+        WriteOut(start->GitMessage + "\n");
+        return 1;
+      }
+      if (!start->Staged && !options.amend) {
+        // Only a note: a hook may still stage files.
+        WriteOut("提示: 暂存区没有改动, git 将没有可提交的内容 (钩子可能会暂存文件)\n");
+      }
+    }
+  }
 
   std::optional<CommitDetails> details = InputCommitDetails();
   if (!details) {
