@@ -1,10 +1,14 @@
+#include <chrono>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "cli/about.h"
+#include "cli/hints.h"
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
+#include "commit/repository.h"
 #include "dialogue/console.h"
 #include "dialogue/dialogue.h"
 
@@ -31,6 +35,25 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // At a terminal one run of git says first whether there is anything to ask
+  // for; the dialogue goes on without it when git has not said within two
+  // seconds. The repository helps the questions, and a line counts the
+  // seconds of a long git run at the end.
+  const bool atTerminal = EditingAnswers();
+  if (atTerminal) {
+    SetHints(RepositoryHints(options.amend));
+    if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
+      if (!start->WorkTree) {
+        WriteOut(start->GitMessage + "\n");
+        return 1;
+      }
+      if (!start->Staged && !options.amend) {
+        // Only a note: a hook may still stage files.
+        WriteOut("提示: 暂存区没有改动, git 将没有可提交的内容 (钩子可能会暂存文件)\n");
+      }
+    }
+  }
+
   std::optional<CommitDetails> details = InputCommitDetails();
   if (!details) {
     WriteOut("输入已结束, 未提交\n");
@@ -39,7 +62,8 @@ int main(int argc, char** argv) {
   std::string message = GenerateCommit(*details);
   // Status 0 only when git recorded the commit, so scripts can chain on it.
   bool recorded = false;
-  if (std::optional<Failure> failure = GitCommit(message, options.amend, options.S, &recorded)) {
+  if (std::optional<Failure> failure =
+          GitCommit(message, options.amend, options.S, atTerminal, &recorded)) {
     WriteOut(failure->Text + "\n");
     return 1;
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +63,25 @@ struct GitRun {
 // Starts the program at path directly (never through a shell) with argv[0]
 // "git", the environment env (null-terminated, passed as it is), stdin on
 // /dev/null and stdout and stderr on one pipe; drains the pipe while it runs
-// and returns once it has ended and every writer has closed the pipe. A
-// failure means it could not be started or waited for.
+// and returns once it has ended and every writer has closed the pipe. A failure means it could not
+// be started or waited for. With progress (standard output is a terminal someone watches), once git
+// has run for a second a line on standard output counts the seconds, drawn again each second except
+// while another program has changed the terminal's settings (a passphrase prompt), and erased
+// before returning.
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
-                              const char* const* env, GitRun* run);
+                              const char* const* env, GitRun* run, bool progress = false);
+
+// What a query of git wrote, when it ended by itself in time.
+struct QueryRun {
+  int Status = 0;   // the exit status
+  std::string Out;  // standard output
+  std::string Err;  // standard error
+};
+
+// Runs the program at path as RunGit does, but with stdout and stderr
+// collected apart and a bounded wait: nothing when it cannot be started, has
+// not ended with both streams closed within deadline, writes more than limit
+// bytes in all, or is ended by a signal. One that is cut short is killed (by
+// its process ID) and reaped before returning.
+std::optional<QueryRun> RunQuery(const std::string& path, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds deadline, size_t limit);

@@ -240,6 +240,21 @@ TEST_F(FakeGit, RepeatedEnvironmentEntriesPassOnlyTheFirst) {
   }
 }
 
+// Without a terminal the help that asks git first stays off, whatever TERM
+// says: one git run, and the same bytes.
+TEST_F(FakeGit, WithoutATerminalGitRunsOnceWhateverTerm) {
+  Behave("printf '%s\\n' \"$1\" >>\"$D/log/runs\"");
+  RunResult plain = Run();
+  EXPECT_EQ(Logged("runs"), "commit\n");
+  std::vector<std::string> env = Env(bin);
+  env.push_back("TERM=xterm-256color");
+  RunResult withTerm = Run({.Env = env});
+  EXPECT_EQ(Logged("runs"), "commit\n");
+  EXPECT_EQ(withTerm.ExitCode, 0);
+  EXPECT_EQ(withTerm.Out, plain.Out);
+  EXPECT_EQ(withTerm.Err, plain.Err);
+}
+
 TEST_F(FakeGit, ReportIsTrimmedAndEndsTheOutput) {
   struct Case {
     const char* script;

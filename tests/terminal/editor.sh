@@ -155,12 +155,15 @@ keys() {
   wait_status 0
   expect_subject "feat(ax): s"
 
-  # Up and Down: the answers given earlier in this run.
+  # Up and Down: first the subject of the last message git was given (the
+  # run before committed "s"), then the answers given earlier in this run.
   run_cmsg
   press =1 Enter
   wait_for "$scope_prompt"
   press =first Enter
   wait_for "$subject_prompt"
+  press Up
+  wait_row "${subject_prompt}s"
   press Up
   wait_row "${subject_prompt}first"
   press Up
@@ -176,12 +179,12 @@ keys() {
   wait_row "${type_prompt}refactor"
   press Enter
   wait_for "$scope_prompt"
-  press =a Tab =b Enter  # elsewhere Tab is typed as it is
+  press =a Enter
   wait_for "$subject_prompt"
-  press =s Enter
+  press =s Tab =t Enter  # where nothing is completed Tab is typed as it is
   finish_optional
   wait_status 0
-  expect_subject "refactor(a	b): s"
+  expect_subject "refactor(a): s	t"
   run_cmsg
   press =f Tab
   wait_row "${type_prompt}f"
@@ -243,7 +246,8 @@ interrupt() {
   local head
   head=$(git -C "$repo" rev-parse HEAD)
   shell "stty -g >'$scratch/before'"
-  press "=$launcher $program -amend" Enter
+  stage
+  press "=$launcher $program" Enter
   wait_for "$type_prompt"
   press =1 Enter
   wait_for "$scope_prompt"
@@ -264,7 +268,8 @@ interrupt() {
 suspend() {
   start 80 24 TERM=screen LANG=C.UTF-8
   shell "stty -g >'$scratch/before'"
-  press "=$launcher $program -amend" Enter
+  stage
+  press "=$launcher $program" Enter
   wait_for "$type_prompt"
   press =1 Enter
   wait_for "$scope_prompt"

@@ -30,12 +30,6 @@ else
 fi
 PATH=$bin:$PATH
 
-# Stages a change, so that a commit without -amend has something to record.
-stage() {
-  echo "$RANDOM" >>"$repo/file"
-  git -C "$repo" add file || fail "git add"
-}
-
 # Runs "git cmsg" with the arguments given on a blank screen and waits for
 # the type question.
 cmsg() {
@@ -64,15 +58,15 @@ guidance() {
   cmsg
   press =1 Enter
   wait_for "$scope_prompt"
-  wait_row '标题长度: 9/100'  # "feat(): "
+  wait_row '标题长度: 8/100'  # "feat(): "
   press =core
   wait_row "${scope_prompt}core"
-  wait_row '标题长度: 13/100'
+  wait_row '标题长度: 12/100'
   press Enter
   wait_for "$subject_prompt"
   press =x
-  wait_row '标题长度: 14/100'
-  press BSpace "=$(printf 'a%.0s' $(seq 88))"
+  wait_row '标题长度: 13/100'
+  press BSpace "=$(printf 'a%.0s' $(seq 89))"
   wait_row '标题长度: 101/100 超出上限'
   press BSpace
   wait_row '标题长度: 100/100'
@@ -91,7 +85,7 @@ guidance() {
   press Enter
   wait_status 0
   screen | grep -qE '^(标题长度|行长度): ' && fail "guidance left on the screen"
-  expect_message "feat(core): $(printf 'a%.0s' $(seq 87))
+  expect_message "feat(core): $(printf 'a%.0s' $(seq 88))
 
 正文
 
@@ -105,11 +99,11 @@ Closes fix #7"
   press =2 Enter
   wait_for "$scope_prompt"
   press =核心模块
-  wait_row '标题长度: 12/100'  # "fix(核心模块): "
+  wait_row '标题长度: 11/100'  # "fix(核心模块): "
   press Enter
   wait_for "$subject_prompt"
   press =修复空输入
-  wait_row '标题长度: 17/100'
+  wait_row '标题长度: 16/100'
   press Enter
   finish_optional
   wait_status 0
@@ -131,7 +125,8 @@ scopes() {
   press =1 Enter
   wait_for "$scope_prompt"
   press Tab Tab
-  wait_row 'core  cli  ci  other'
+  # "test" comes from the first commit, "chore(test): start".
+  wait_row 'core  cli  ci  other  test'
   press =c Tab Tab
   wait_row "${scope_prompt}c"
   wait_row 'core  cli  ci'
@@ -149,10 +144,9 @@ scopes() {
 
   # A repository whose headers have no scope.
   rm -rf "$repo/.git"
-  git init -q "$repo" && git -C "$repo" add file &&
+  git init -q "$repo" && git -C "$repo" config user.name tester &&
+    git -C "$repo" config user.email tester@example.org && git -C "$repo" add file &&
     git -C "$repo" commit -qm "first" || fail "a new repository"
-  git -C "$repo" config user.name tester
-  git -C "$repo" config user.email tester@example.org
   stage
   cmsg
   press =1 Enter
@@ -202,7 +196,8 @@ BREAKING CHANGE: empty input is an error
 
 Closes fix #7"
   git -C "$repo" commit -q --allow-empty -m "$layout" || fail "commit"
-  start 100 30 TERM=screen LANG=C.UTF-8
+  start 140 30 TERM=screen LANG=C.UTF-8
+  stage
   cmsg -amend
   wait_row "${type_prompt}fix"
   press Enter

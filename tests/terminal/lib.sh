@@ -153,14 +153,23 @@ shell() {
   await "the command \"$1\"" screen_has_row_matching "(\\$ )?mark-$marks"
 }
 
-# Starts git-cmsg -amend from the shell on a blank screen, so that nothing
-# from an earlier run can be taken for this one's.
+# Stages a change, so that a new commit has something to record: the runs
+# make new commits rather than amend, as at a terminal -amend starts every
+# question with the previous commit's answer.
+stage() {
+  echo "$RANDOM" >>"$repo/file"
+  git -C "$repo" add file || fail "git add"
+}
+
+# Starts git-cmsg from the shell on a blank screen, so that nothing from an
+# earlier run can be taken for this one's, with a change staged.
 run_cmsg() {
+  stage
   # The shell is waiting at its prompt, with nothing more to write.
   await "the shell's prompt" last_row_is '$'
   tm send-keys -R -t test \; clear-history -t test
   await "the screen to be cleared" last_row_is ''
-  press "=$launcher $program -amend; echo \"status=\$?\"" Enter
+  press "=$launcher $program; echo \"status=\$?\"" Enter
   wait_for '[8] chore:'
   wait_for "$type_prompt"
 }

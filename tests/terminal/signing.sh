@@ -176,7 +176,11 @@ case $case in
   program) command="$launcher $program" ;;
   subcommand) command="git cmsg" ;;
 esac
-press "=$command -S -amend; echo \"status=\$?\"" Enter
+# A new commit, not an amend: at a terminal -amend starts every question
+# with the previous answer.
+echo signed >>"$repo/file"
+git -C "$repo" add file || fail "git add"
+press "=$command -S; echo \"status=\$?\"" Enter
 wait_for '选择或输入一个提交类型(必填):'
 press =1 Enter
 wait_for '说明本次提交的影响范围(必填):'

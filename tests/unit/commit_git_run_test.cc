@@ -1,6 +1,7 @@
 #include "commit/git_run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -500,6 +501,63 @@ TEST_F(RunGitTest, CollectsLargeOutputWhole) {
   ASSERT_FALSE(failure.has_value()) << failure->Text;
   EXPECT_EQ(run.Output.size(), data.size() + 3);
   EXPECT_TRUE(run.Output == data + "end") << "the output differs";
+}
+
+TEST_F(RunGitTest, QueryCollectsTheStreamsApart) {
+  std::string git = Script(
+      "printf 'out1\\n'; printf 'err1\\n' >&2; printf 'out2'; printf 'err2' >&2\n"
+      "for a; do printf '[%s]' \"$a\"; done\n"
+      "exit 3\n");
+  std::optional<QueryRun> run =
+      RunQuery(git, {"log", "a b"}, std::chrono::seconds(20), 1024 * 1024);
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->Status, 3);
+  EXPECT_EQ(run->Out, "out1\nout2[log][a b]");
+  EXPECT_EQ(run->Err, "err1\nerr2");
+}
+
+// Whether this process has no child left, running or unreaped.
+bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+TEST_F(RunGitTest, QueryCutShortYieldsNothingAndEndsGit) {
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  // Each outlasts the deadline or the limit, by far: a runner that waited
+  // for them would get their output and status 0, and a runner that did not
+  // kill them would be back only when they end, 30 s on.
+  const Case kCases[] = {
+      {"late", "exec sleep 30\n"},
+      {"late after some output", "echo partial; exec sleep 30\n"},
+      {"over the limit",
+       "i=0; while [ $i -lt 100000 ]; do echo xxxxxxxxxxxxxxxx; i=$((i+1)); done\n"},
+  };
+  ASSERT_TRUE(NoChildLeft());
+  for (const Case& c : kCases) {
+    auto start = std::chrono::steady_clock::now();
+    std::optional<QueryRun> run =
+        RunQuery(Script(c.body), {}, std::chrono::milliseconds(300), 64 * 1024);
+    EXPECT_FALSE(run.has_value()) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+    EXPECT_TRUE(NoChildLeft()) << c.name << ": git was not killed and reaped";
+  }
+}
+
+TEST_F(RunGitTest, QueryOfAGitThatLeavesTheStreamsOpenEndsByTheDeadline) {
+  // git itself ends at once, but what it started keeps the pipe open.
+  std::string git = Script("sleep 5 & echo $! >\"$0.pid\"; echo done\n");
+  std::optional<QueryRun> run = RunQuery(git, {}, std::chrono::milliseconds(300), 64 * 1024);
+  EXPECT_FALSE(run.has_value());
+  std::string sleeper = ReadFile(git + ".pid");
+  if (!sleeper.empty()) {
+    kill(static_cast<pid_t>(std::stol(sleeper)), SIGKILL);  // started for this test
+  }
+}
+
+TEST_F(RunGitTest, QueryEndedBySignalOrNotStartedYieldsNothing) {
+  EXPECT_FALSE(RunQuery(Script("printf x; kill -TERM $$\n"), {}, std::chrono::seconds(20), 1024));
+  EXPECT_FALSE(RunQuery(dir_ / "missing", {}, std::chrono::seconds(20), 1024));
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "commit/repository.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <unordered_map>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commit/git_run.h"
+#include "dialogue/text.h"
+
+namespace {
+
+// Runs "git args..." as a query; nothing when git cannot be found (the
+// commit itself reports that) or the run came to nothing. Every query is
+// read-only and asks git to take no optional lock, so a query cut short
+// leaves no lock file behind.
+std::optional<QueryRun> Query(std::vector<std::string> args, std::chrono::milliseconds deadline,
+                              size_t limit) {
+  std::string git;
+  if (LookPath(std::getenv("PATH"), &git)) {
+    return std::nullopt;
+  }
+  args.insert(args.begin(), "--no-optional-locks");
+  return RunQuery(git, args, deadline, limit);
+}
+
+// The single line a query printed, without its line feed.
+std::optional<std::string> OneLine(const std::optional<QueryRun>& run) {
+  if (!run || run->Status != 0 || run->Out.empty() || run->Out.back() != '\n') {
+    return std::nullopt;
+  }
+  std::string line = run->Out.substr(0, run->Out.size() - 1);
+  if (line.empty() || line.find('\n') != std::string::npos) {
+    return std::nullopt;
+  }
+  return line;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Any byte of a character beyond ASCII counts as part of a word, as letters
+// of other scripts do.
+bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// The whole of a regular file of at most limit bytes; nothing otherwise.
+std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
+  // Not blocking: a FIFO planted under the name must not hold the run up.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  std::optional<std::string> content;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+      static_cast<unsigned long long>(st.st_size) <= limit) {
+    content.emplace();
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        content->append(buf, static_cast<size_t>(n));
+        if (content->size() > limit) {  // it grew while being read
+          content.reset();
+          break;
+        }
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        content.reset();
+        break;
+      }
+    }
+  }
+  close(fd);
+  return content;
+}
+
+}  // namespace
+
+bool AnyStaged(std::string_view status) {
+  while (!status.empty()) {
+    char first = status[0];
+    if (first != ' ' && first != '?' && first != '!' && first != '\n') {
+      return true;
+    }
+    size_t end = status.find('\n');
+    status.remove_prefix(end == std::string_view::npos ? status.size() : end + 1);
+  }
+  return false;
+}
+
+std::optional<StartState> StartCheck(std::chrono::milliseconds deadline) {
+  // One run of "git status" says both. It alone among the candidates measured
+  // is right in every case: "git diff --cached --quiet" runs in a bare
+  // repository and inside .git as if they were working trees, and outside a
+  // repository it turns into "diff --no-index" and prints its usage instead
+  // of git's message; "git diff-index --cached HEAD" fails before the first
+  // commit; "git commit --dry-run" is right but takes the index lock and
+  // rewrites the index. Status needs a working tree, says so in git's words,
+  // and before the first commit lists everything in the index as added. Its
+  // cost is a look at every tracked file: for 100,000 files about 0.45 s of
+  // processor time where "diff --cached" takes 0.07 s (and "commit --dry-run"
+  // as much as status); in a small repository both take a few milliseconds.
+  // Untracked files, renames and the insides of submodules, which the answer
+  // does not need, are left out. Without optional locks it never writes the
+  // index, so it can be killed at any point. A merge in progress with nothing
+  // staged is the one case it misses.
+  std::optional<QueryRun> run = Query({"status", "--porcelain", "--untracked-files=no",
+                                       "--ignore-submodules=dirty", "--no-renames"},
+                                      deadline, 32 * 1024 * 1024);
+  if (!run) {
+    return std::nullopt;
+  }
+  StartState state;
+  if (run->Status == 0) {
+    state.WorkTree = true;
+    state.Staged = AnyStaged(run->Out);
+    return state;
+  }
+  // 128 is how git dies: not a working tree, or not a usable repository.
+  std::string_view message = Trim(run->Err);
+  if (run->Status != 128 || message.empty()) {
+    return std::nullopt;
+  }
+  state.GitMessage = message;
+  return state;
+}
+
+std::vector<std::string> ScopesByUse(std::string_view headers) {
+  std::vector<std::string_view> order;  // newest first
+  std::unordered_map<std::string_view, size_t> uses;
+  while (!headers.empty()) {
+    size_t end = headers.find('\n');
+    std::string_view line = headers.substr(0, end);
+    headers.remove_prefix(end == std::string_view::npos ? headers.size() : end + 1);
+
+    size_t open = 0;
+    while (open < line.size() && IsAsciiLetter(line[open])) {
+      ++open;
+    }
+    if (open == 0 || open == line.size() || line[open] != '(') {
+      continue;
+    }
+    size_t close = line.find_first_of("()", open + 1);
+    if (close == std::string_view::npos || line[close] != ')' || close == open + 1 ||
+        line.substr(close, 3) != "): ") {
+      continue;
+    }
+    std::string_view scope = line.substr(open + 1, close - open - 1);
+    if (uses[scope]++ == 0) {
+      order.push_back(scope);
+    }
+  }
+  // A stable sort keeps the newest first among those used equally often.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::string_view a, std::string_view b) { return uses.at(a) > uses.at(b); });
+  return std::vector<std::string>(order.begin(), order.end());
+}
+
+std::vector<std::string> RecentScopes(std::chrono::milliseconds deadline) {
+  // %s is git's subject: the first paragraph, joined into one line when it
+  // spans several, which leaves the header's start as it is. No signature is
+  // checked or shown, whatever the configuration says.
+  std::optional<QueryRun> run =
+      Query({"log", "-n", "1000", "--no-show-signature", "--format=%s", "--"}, deadline,
+            16 * 1024 * 1024);
+  if (!run || run->Status != 0) {
+    return {};
+  }
+  return ScopesByUse(run->Out);
+}
+
+std::optional<std::string> IssueInBranch(std::string_view branch) {
+  size_t i = 0;
+  while (i < branch.size()) {
+    if (!IsDigit(branch[i])) {
+      ++i;
+      continue;
+    }
+    size_t begin = i;
+    while (i < branch.size() && IsDigit(branch[i])) {
+      ++i;
+    }
+    size_t end = i;
+    bool glued = (begin > 0 && IsWordByte(branch[begin - 1])) ||
+                 (end < branch.size() && IsWordByte(branch[end]));
+    bool version = (begin >= 2 && branch[begin - 1] == '.' && IsDigit(branch[begin - 2])) ||
+                   (end + 1 < branch.size() && branch[end] == '.' && IsDigit(branch[end + 1]));
+    if (glued || version) {
+      continue;
+    }
+    while (begin < end - 1 && branch[begin] == '0') {
+      ++begin;
+    }
+    if (branch[begin] != '0') {
+      std::string issue = "#";
+      return issue.append(branch.substr(begin, end - begin));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<BranchInfo> BranchIssue(std::chrono::milliseconds deadline) {
+  std::optional<std::string> name =
+      OneLine(Query({"symbolic-ref", "--short", "-q", "HEAD"}, deadline, 64 * 1024));
+  if (!name) {
+    return std::nullopt;
+  }
+  BranchInfo info{*name, IssueInBranch(*name)};
+  return info;
+}
+
+std::optional<std::string> LastMessage(std::chrono::milliseconds deadline) {
+  // git gives the path, relative to the current directory or absolute, under
+  // the git directory of this working tree, wherever GIT_DIR or a linked
+  // worktree puts that.
+  std::optional<std::string> path =
+      OneLine(Query({"rev-parse", "--git-path", "COMMIT_EDITMSG"}, deadline, 64 * 1024));
+  if (!path) {
+    return std::nullopt;
+  }
+  return ReadSmallFile(*path, kMessageLimit);
+}
+
+std::optional<std::string> PreviousMessage(std::chrono::milliseconds deadline) {
+  // "git log" rather than the raw object ("git cat-file commit HEAD"): a
+  // message stored in another encoding comes in the one git commits in here
+  // (i18n.logOutputEncoding follows i18n.commitEncoding), so it goes back in
+  // unchanged. "format:" adds no line feed of its own; no signature check is
+  // printed before it, whatever log.showSignature says; "--" keeps a file
+  // named HEAD from being taken for the revision.
+  std::optional<QueryRun> run =
+      Query({"log", "-1", "--no-show-signature", "--format=format:%B", "HEAD", "--"}, deadline,
+            kMessageLimit + 1);
+  if (!run || run->Status != 0 || run->Out.size() > kMessageLimit) {
+    return std::nullopt;
+  }
+  return std::move(run->Out);
+}

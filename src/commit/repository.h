@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the repository in the current directory already knows, for the help
+// given at a terminal. Each query runs git once (found as for the commit, run
+// in the current directory with stdin on /dev/null) and waits for it no
+// longer than its deadline; a git that cannot be run, fails or is late
+// answers nothing, and the dialogue goes on without the help.
+
+// Where the run starts.
+struct StartState {
+  bool WorkTree = false;   // the current directory is inside a working tree
+  std::string GitMessage;  // when it is not: what git said, trimmed
+  bool Staged = false;     // in a working tree: something is staged to commit
+};
+
+// Whether the current directory is inside a working tree (and if not, git's
+// own words for it) and whether anything is staged; nothing when git could
+// not tell.
+std::optional<StartState> StartCheck(std::chrono::milliseconds deadline);
+
+// Whether a listing of "git status --porcelain" shows anything staged: a line
+// whose first column is not blank, untracked ("?") or ignored ("!").
+bool AnyStaged(std::string_view status);
+
+// The scopes of the headers (one a line, newest first) of the form
+// "type(scope): subject", where type is a word of ASCII letters and scope is
+// not empty and holds no parenthesis: each once, the most used first and,
+// among those used equally often, the most recent first.
+std::vector<std::string> ScopesByUse(std::string_view headers);
+
+// ScopesByUse of the last 1,000 commits at most; empty when there are none or
+// git could not tell.
+std::vector<std::string> RecentScopes(std::chrono::milliseconds deadline);
+
+// The issue a branch name refers to, as "#N": its first number that is not
+// glued to a letter ("v2", "utf8") nor part of a dotted version ("1.2"),
+// without leading zeros; nothing when it has none or only zeros.
+std::optional<std::string> IssueInBranch(std::string_view branch);
+
+struct BranchInfo {
+  std::string Name;                  // the short name ("feature/123-login")
+  std::optional<std::string> Issue;  // IssueInBranch of it
+};
+
+// The current branch; nothing when HEAD is detached or git could not tell.
+std::optional<BranchInfo> BranchIssue(std::chrono::milliseconds deadline);
+
+// The largest message LastMessage and PreviousMessage give.
+inline constexpr size_t kMessageLimit = 1024 * 1024;
+
+// The last message git was given here, also when git refused the commit: the
+// file git keeps it in (COMMIT_EDITMSG in the git directory of this working
+// tree), as git wrote it there after its clean-up of white space; nothing
+// when there is no such file, it is not a regular file, or it is larger than
+// kMessageLimit.
+std::optional<std::string> LastMessage(std::chrono::milliseconds deadline);
+
+// The message of the commit HEAD names, as git stores it (usually ending in a
+// line feed), in the encoding git commits in here; nothing when there is no
+// commit yet or it is larger than kMessageLimit.
+std::optional<std::string> PreviousMessage(std::chrono::milliseconds deadline);
