@@ -57,6 +57,10 @@ start() {
   local width=$1 height=$2
   shift 2
   [ -S "$sock" ] && tm kill-server 2>/dev/null
+  # A new server on a socket of its own: the old one may not have let go of
+  # its socket yet.
+  starts=$((${starts:-0} + 1))
+  sock=$scratch/tmux.$starts.sock
   tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$repo" \
     env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" sh -i ||
     fail "tmux new-session"

@@ -557,7 +557,12 @@ TEST_F(RunGitTest, QueryOfAGitThatLeavesTheStreamsOpenEndsByTheDeadline) {
 
 TEST_F(RunGitTest, QueryEndedBySignalOrNotStartedYieldsNothing) {
   EXPECT_FALSE(RunQuery(Script("printf x; kill -TERM $$\n"), {}, std::chrono::seconds(20), 1024));
-  EXPECT_FALSE(RunQuery(dir_ / "missing", {}, std::chrono::seconds(20), 1024));
+  std::optional<QueryRun> missing = RunQuery(dir_ / "missing", {}, std::chrono::seconds(20), 1024);
+  if (missing && EmulatorHidesFailedExec()) {
+    EXPECT_EQ(missing->Status, 127);  // the emulator's child could not exec
+  } else {
+    EXPECT_FALSE(missing.has_value());
+  }
 }
 
 }  // namespace
