@@ -1,11 +1,11 @@
 # The Debian package: `cpack -G DEB` in the build directory.
 #
 # Depends is git, what dpkg-shlibdeps finds for the binary (libc for the usual
-# build, where utf8proc, libstdc++ and libgcc are linked in; nothing for a
+# build, where libstdc++ and libgcc are linked in; nothing for a
 # GIT_CMSG_STATIC build, which has everything linked in) and, since the
-# program loads libedit by its soname only on a terminal, where dpkg-shlibdeps
-# cannot see it, the package that provides that soname, at the version its
-# shlibs file asks for.
+# program loads libedit (on a terminal) and utf8proc (for an option error) by
+# their sonames, where dpkg-shlibdeps cannot see them, the packages that
+# provide those, at the versions their shlibs files ask for.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME git-cmsg)
 set(CPACK_PACKAGE_VENDOR git-cmsg)
@@ -31,27 +31,26 @@ set(CPACK_DEBIAN_PACKAGE_SECTION vcs)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${GIT_CMSG_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS git)
-get_property(edit_soname GLOBAL PROPERTY GIT_CMSG_EDIT_SONAME)
-if(edit_soname)
+get_property(loaded_sonames GLOBAL PROPERTY GIT_CMSG_LOADED_SONAMES)
+file(GLOB shlibs_files /var/lib/dpkg/info/*.shlibs)
+foreach(soname IN LISTS loaded_sonames)
   # libedit.so.2 -> "libedit 2", the form of a shlibs line.
-  string(REGEX REPLACE "^(.*)\\.so\\.([^.]+)$" "\\1 \\2" edit_shlib "${edit_soname}")
-  file(GLOB shlibs_files /var/lib/dpkg/info/*.shlibs)
-  set(edit_depends "")
+  string(REGEX REPLACE "^(.*)\\.so\\.([^.]+)$" "\\1 \\2" shlib "${soname}")
+  set(depends "")
   foreach(shlibs IN LISTS shlibs_files)
-    file(STRINGS ${shlibs} lines REGEX "^${edit_shlib} ")
+    file(STRINGS ${shlibs} lines REGEX "^${shlib} ")
     foreach(line IN LISTS lines)
-      string(REGEX REPLACE "^${edit_shlib} +" "" edit_depends "${line}")
+      string(REGEX REPLACE "^${shlib} +" "" depends "${line}")
       break()
     endforeach()
-    if(edit_depends)
+    if(depends)
       break()
     endif()
   endforeach()
-  if(edit_depends)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${edit_depends}")
+  if(depends)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${depends}")
   endif()
-  set(GIT_CMSG_EDIT_DEPENDS "${edit_depends}")
-endif()
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # The source release: `cpack --config CPackSourceConfig.cmake -G TGZ` makes

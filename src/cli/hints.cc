@@ -44,9 +44,17 @@ Hints RepositoryHints(bool amend) {
       return message ? Answers(ParseMessage(*message)) : KnownAnswers{};
     };
   }
-  hints.Scopes = [] { return RecentScopes(kKeyDeadline); };
-  hints.Issue = []() -> std::optional<std::string> {
-    std::optional<BranchInfo> branch = BranchIssue(kKeyDeadline);
+  // Both Tabs share one run of git, made on the first of them.
+  static std::optional<RecentHistory> history;
+  auto recent = []() -> const RecentHistory& {
+    if (!history) {
+      history = History(kKeyDeadline);
+    }
+    return *history;
+  };
+  hints.Scopes = [recent] { return recent().Scopes; };
+  hints.Issue = [recent]() -> std::optional<std::string> {
+    const std::optional<BranchInfo>& branch = recent().Branch;
     return branch ? branch->Issue : std::nullopt;
   };
   // Only a message in this tool's layout: its fields are this tool's answers.

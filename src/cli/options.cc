@@ -2,6 +2,10 @@
 
 #include <utf8proc.h>
 
+#ifdef GIT_CMSG_UTF8PROC_SONAME
+#include <dlfcn.h>
+#endif
+
 #include "dialogue/text.h"
 
 namespace {
@@ -50,12 +54,33 @@ ParseResult Error(std::string message) {
   return result;
 }
 
+// utf8proc is loaded only when a character beyond ASCII needs it, so that
+// start-up maps nothing more than libc; nullptr when it cannot be had.
+using CategoryCall = utf8proc_category_t (*)(utf8proc_int32_t);
+#ifdef GIT_CMSG_UTF8PROC_SONAME
+CategoryCall LoadCategory() {
+  void* handle = dlopen(GIT_CMSG_UTF8PROC_SONAME, RTLD_NOW | RTLD_LOCAL);
+  // POSIX guarantees that a data pointer from dlsym converts to a function.
+  return handle == nullptr ? nullptr
+                           : reinterpret_cast<CategoryCall>(dlsym(handle, "utf8proc_category"));
+}
+#else
+CategoryCall LoadCategory() { return utf8proc_category; }
+#endif
+
 bool IsPrintable(char32_t cp) {
   if (cp == ' ') {
     return true;  // the only space written as itself
   }
-  utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
-  return category >= UTF8PROC_CATEGORY_LU && category <= UTF8PROC_CATEGORY_SO;
+  if (cp < 0x80) {
+    return cp > ' ' && cp < 0x7f;  // ASCII letters, digits, punctuation, symbols
+  }
+  static const CategoryCall category = LoadCategory();
+  if (category == nullptr) {
+    return false;  // escaped: shown as a number rather than maybe wrongly
+  }
+  utf8proc_category_t c = category(static_cast<utf8proc_int32_t>(cp));
+  return c >= UTF8PROC_CATEGORY_LU && c <= UTF8PROC_CATEGORY_SO;
 }
 
 void AppendHex(std::string* out, char prefix, uint32_t value, int digits) {

@@ -164,19 +164,6 @@ std::vector<std::string> ScopesByUse(std::string_view headers) {
   return std::vector<std::string>(order.begin(), order.end());
 }
 
-std::vector<std::string> RecentScopes(std::chrono::milliseconds deadline) {
-  // %s is git's subject: the first paragraph, joined into one line when it
-  // spans several, which leaves the header's start as it is. No signature is
-  // checked or shown, whatever the configuration says.
-  std::optional<QueryRun> run =
-      Query({"log", "-n", "1000", "--no-show-signature", "--format=%s", "--"}, deadline,
-            16 * 1024 * 1024);
-  if (!run || run->Status != 0) {
-    return {};
-  }
-  return ScopesByUse(run->Out);
-}
-
 std::optional<std::string> IssueInBranch(std::string_view branch) {
   size_t i = 0;
   while (i < branch.size()) {
@@ -207,14 +194,47 @@ std::optional<std::string> IssueInBranch(std::string_view branch) {
   return std::nullopt;
 }
 
-std::optional<BranchInfo> BranchIssue(std::chrono::milliseconds deadline) {
-  std::optional<std::string> name =
-      OneLine(Query({"symbolic-ref", "--short", "-q", "HEAD"}, deadline, 64 * 1024));
-  if (!name) {
-    return std::nullopt;
+RecentHistory ReadHistory(std::string_view log) {
+  RecentHistory history;
+  std::string headers;
+  bool first = true;
+  while (!log.empty()) {
+    std::string_view line = log.substr(0, log.find('\n'));
+    log.remove_prefix(line.size() < log.size() ? line.size() + 1 : line.size());
+    size_t split = line.find('\0');
+    if (split == std::string_view::npos) {
+      continue;
+    }
+    std::string_view refs = line.substr(0, split);
+    headers.append(line.substr(split + 1)).push_back('\n');
+    // The newest commit is HEAD's: "HEAD -> name" there names the branch.
+    for (; first && !refs.empty();) {
+      std::string_view ref = refs.substr(0, refs.find(", "));
+      refs.remove_prefix(ref.size() < refs.size() ? ref.size() + 2 : ref.size());
+      constexpr std::string_view kHead = "HEAD -> ";
+      if (ref.starts_with(kHead)) {
+        ref.remove_prefix(kHead.size());
+        history.Branch = BranchInfo{std::string(ref), IssueInBranch(ref)};
+      }
+    }
+    first = false;
   }
-  BranchInfo info{*name, IssueInBranch(*name)};
-  return info;
+  history.Scopes = ScopesByUse(headers);
+  return history;
+}
+
+RecentHistory History(std::chrono::milliseconds deadline) {
+  // One run for both Tabs: %s is git's subject (the first paragraph, joined
+  // into one line when it spans several, which leaves the header's start as
+  // it is), %D the newest commit's refs, "HEAD -> name" on a branch. No
+  // signature is checked or shown, whatever the configuration says.
+  std::optional<QueryRun> run = Query(
+      {"log", "-n", "1000", "--no-show-signature", "--decorate=short", "--format=%D%x00%s", "--"},
+      deadline, 16 * 1024 * 1024);
+  if (!run || run->Status != 0) {
+    return {};
+  }
+  return ReadHistory(run->Out);
 }
 
 std::optional<std::string> LastMessage(std::chrono::milliseconds deadline) {

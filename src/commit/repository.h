@@ -34,10 +34,6 @@ bool AnyStaged(std::string_view status);
 // among those used equally often, the most recent first.
 std::vector<std::string> ScopesByUse(std::string_view headers);
 
-// ScopesByUse of the last 1,000 commits at most; empty when there are none or
-// git could not tell.
-std::vector<std::string> RecentScopes(std::chrono::milliseconds deadline);
-
 // The issue a branch name refers to, as "#N": its first number that is not
 // glued to a letter ("v2", "utf8") nor part of a dotted version ("1.2"),
 // without leading zeros; nothing when it has none or only zeros.
@@ -48,8 +44,19 @@ struct BranchInfo {
   std::optional<std::string> Issue;  // IssueInBranch of it
 };
 
-// The current branch; nothing when HEAD is detached or git could not tell.
-std::optional<BranchInfo> BranchIssue(std::chrono::milliseconds deadline);
+// What Tab at the scope and closes questions offers, from the last 1,000
+// commits at most, in one run of git: the scopes of their headers
+// (ScopesByUse) and the current branch, named on the newest commit; no branch
+// when HEAD is detached or has no commit yet, and nothing at all when git
+// could not tell.
+struct RecentHistory {
+  std::vector<std::string> Scopes;
+  std::optional<BranchInfo> Branch;
+};
+RecentHistory History(std::chrono::milliseconds deadline);
+
+// RecentHistory of the output of git log --format=%D%x00%s, newest first.
+RecentHistory ReadHistory(std::string_view log);
 
 // The largest message LastMessage and PreviousMessage give.
 inline constexpr size_t kMessageLimit = 1024 * 1024;

@@ -2,14 +2,14 @@
 # Builds the Debian package with CPack, checks its control fields against the
 # libraries the program needs, has lintian check it, and runs the program
 # unpacked in a scratch root.
-# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF) VERSION [EDIT_SONAME]
-#   EDIT_SONAME: the library the program loads at run time on a terminal.
+# Usage: package.sh BUILD_DIR GIT_CMSG STATIC(ON|OFF) VERSION [SONAMES]
+#   SONAMES: the libraries the program loads at run time, as a CMake list.
 set -u
 build=$1
 program=$2
 static=$3
 version=$4
-edit_soname=${5:-}
+loaded=$(printf '%s' "${5:-}" | tr ';' ' ')
 . "$(dirname "$0")/lib.sh"
 need cpack dpkg dpkg-deb dpkg-shlibdeps objdump ldd lintian gzip
 
@@ -51,14 +51,14 @@ while read -r library; do
   grep -qx "$owner" "$scratch/depends" || fail "Depends lacks $owner, which holds $library: $(field Depends)"
 done <"$scratch/needed"
 
-# The library loaded at run time comes from a package it depends on too.
-if [ -n "$edit_soname" ]; then
-  path=$(ldconfig -p | awk -v lib="$edit_soname" '$1 == lib { print $NF; exit }')
-  [ -n "$path" ] || fail "ldconfig does not know $edit_soname"
+# The libraries loaded at run time come from packages it depends on too.
+for soname in $loaded; do
+  path=$(ldconfig -p | awk -v lib="$soname" '$1 == lib { print $NF; exit }')
+  [ -n "$path" ] || fail "ldconfig does not know $soname"
   owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -n 1 | cut -d: -f1)
-  [ -n "$owner" ] || fail "no installed package holds $path ($edit_soname)"
-  grep -qx "$owner" "$scratch/depends" || fail "Depends lacks $owner, which holds $edit_soname: $(field Depends)"
-fi
+  [ -n "$owner" ] || fail "no installed package holds $path ($soname)"
+  grep -qx "$owner" "$scratch/depends" || fail "Depends lacks $owner, which holds $soname: $(field Depends)"
+done
 
 dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c $deb"
 for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
@@ -73,7 +73,7 @@ done
 # loaded at run time brings none.
 for library in libedit libutf8proc; do
   grep -q "^$library\\." "$scratch/needed" && continue
-  if [ "$library" = libedit ] && [ -n "$edit_soname" ]; then
+  if printf '%s\n' $loaded | grep -q "^$library\\."; then
     grep -q " \./usr/share/doc/git-cmsg/linked/$library\$" "$scratch/contents" &&
       fail "$library is loaded at run time, yet the package carries its notices as linked in"
     continue

@@ -253,20 +253,49 @@ TEST_F(RepositoryTest, StartCheckSeesWhatGitWouldCommit) {
   }
 }
 
-TEST_F(RepositoryTest, RecentScopes) {
+TEST(ReadHistory, ScopesAndTheBranchOfTheNewestCommit) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string log;
+    Strings scopes;
+    std::optional<std::string> branch, issue;
+  } const kCases[] = {
+      {"HEAD -> feature/123-login, origin/feature/123-login\0feat(ui): a\n"s + "\0fix(core): b\n"s +
+           "tag: v1\0fix(core): c\n"s,
+       {"core", "ui"},
+       "feature/123-login",
+       "#123"},
+      // Detached: no arrow. A branch named elsewhere than the newest commit
+      // is not the current one.
+      {"HEAD, main\0feat(ui): a\n"s + "HEAD -> x-1\0b\n"s, {"ui"}, std::nullopt, std::nullopt},
+      {"HEAD -> utf8-v2\0Merge branch 'x'\n"s, {}, "utf8-v2", std::nullopt},
+      {"", {}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    RecentHistory history = ReadHistory(c.log);
+    EXPECT_EQ(history.Scopes, c.scopes) << c.log;
+    EXPECT_EQ(history.Branch.has_value(), c.branch.has_value()) << c.log;
+    if (history.Branch && c.branch) {
+      EXPECT_EQ(history.Branch->Name, *c.branch);
+      EXPECT_EQ(history.Branch->Issue, c.issue);
+    }
+  }
+}
+
+TEST_F(RepositoryTest, HistoryScopes) {
   Init("repo");
   Enter("repo");
-  EXPECT_EQ(RecentScopes(5s), Strings{});  // no commit yet
+  EXPECT_EQ(History(5s).Scopes, Strings{});  // no commit yet
 
   for (const char* header :
        {"feat(ui): a", "fix(core): b", "feat(ui): c", "docs(readme): d", "Merge branch 'x'",
         "chore(core): e", "feat(a(b)): nested", "style(lint): f\n\nfix(body): not a header"}) {
     Sh("repo", std::string("git commit -q --allow-empty -m '") + header + "'");
   }
-  EXPECT_EQ(RecentScopes(5s), (Strings{"core", "ui", "lint", "readme"}));
+  EXPECT_EQ(History(5s).Scopes, (Strings{"core", "ui", "lint", "readme"}));
 }
 
-TEST_F(RepositoryTest, RecentScopesReadsTheLastThousandCommits) {
+TEST_F(RepositoryTest, HistoryReadsTheLastThousandCommits) {
   // 1,001 commits, the oldest of its own scope, made at once by fast-import.
   std::string stream;
   for (int i = 0; i < 1001; ++i) {
@@ -278,28 +307,31 @@ TEST_F(RepositoryTest, RecentScopesReadsTheLastThousandCommits) {
   Init("repo");
   Sh("repo", "git fast-import --quiet <'" + root_ / "stream" + "'");
   Enter("repo");
-  EXPECT_EQ(RecentScopes(10s), Strings{"newer"});
+  EXPECT_EQ(History(10s).Scopes, Strings{"newer"});
   Sh("repo", "git reset -q --soft HEAD~1");
-  EXPECT_EQ(RecentScopes(10s), (Strings{"newer", "oldest"}));
+  EXPECT_EQ(History(10s).Scopes, (Strings{"newer", "oldest"}));
 }
 
-TEST_F(RepositoryTest, BranchIssue) {
+TEST_F(RepositoryTest, HistoryBranch) {
   Init("repo");
   Enter("repo");
   Sh("repo", "git symbolic-ref HEAD refs/heads/feature/123-login");
-  std::optional<BranchInfo> info = BranchIssue(5s);  // no commit yet: still a branch
+  EXPECT_FALSE(History(5s).Branch.has_value());  // no commit yet: nothing to read
+  // Whatever the configuration's form of ref names.
+  Sh("repo", "git config log.decorate full && git commit -q --allow-empty -m x");
+  std::optional<BranchInfo> info = History(5s).Branch;
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->Name, "feature/123-login");
   EXPECT_EQ(info->Issue, "#123");
 
-  Sh("repo", "git commit -q --allow-empty -m x && git checkout -q -b utf8-v2");
-  info = BranchIssue(5s);
+  Sh("repo", "git checkout -q -b utf8-v2");
+  info = History(5s).Branch;
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(info->Name, "utf8-v2");
   EXPECT_EQ(info->Issue, std::nullopt);
 
   Sh("repo", "git checkout -q --detach");
-  EXPECT_FALSE(BranchIssue(5s).has_value());
+  EXPECT_FALSE(History(5s).Branch.has_value());
 }
 
 TEST_F(RepositoryTest, LastMessage) {
@@ -389,8 +421,8 @@ TEST_F(RepositoryTest, QueriesOfALateOrMissingGitYieldNothing) {
   Set("PATH", root_ / "bin");
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(StartCheck(300ms).has_value());
-  EXPECT_EQ(RecentScopes(300ms), Strings{});
-  EXPECT_FALSE(BranchIssue(300ms).has_value());
+  EXPECT_EQ(History(300ms).Scopes, Strings{});
+  EXPECT_FALSE(History(300ms).Branch.has_value());
   EXPECT_FALSE(LastMessage(300ms).has_value());
   EXPECT_FALSE(PreviousMessage(300ms).has_value());
   EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);  // none waited for git's end
