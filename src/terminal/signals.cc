@@ -11,10 +11,12 @@ namespace {
 
 int signalFd = -1;
 termios signalOriginal{};
+volatile sig_atomic_t continued = 0;
 
 void OnEndingSignal(int sig);
 void OnSuspend(int sig);
 void OnResize(int) { windowResized = 1; }
+void OnContinue(int) { continued = 1; }
 
 struct Handled {
   int sig;
@@ -26,6 +28,7 @@ Handled handled[] = {
     {SIGINT, OnEndingSignal, {}, false},  {SIGQUIT, OnEndingSignal, {}, false},
     {SIGTERM, OnEndingSignal, {}, false}, {SIGHUP, OnEndingSignal, {}, false},
     {SIGTSTP, OnSuspend, {}, false},      {SIGWINCH, OnResize, {}, false},
+    {SIGCONT, OnContinue, {}, false},
 };
 
 const struct sigaction* Saved(int sig) {
@@ -60,12 +63,21 @@ void OnEndingSignal(int sig) {
 
 void OnSuspend(int sig) {
   int savedErrno = errno;
+  continued = 0;
   termios editing;
   bool haveEditing = tcgetattr(signalFd, &editing) == 0;
   SetFromAnywhere(signalOriginal);
   struct sigaction ours;
   sigaction(sig, Saved(sig), &ours);
-  raise(sig);
+  raise(sig);  // pending: blocked while this handler runs
+  // Continued already ("fg" came before this program stopped, as git's stop
+  // let the shell go on): the pending stop is dropped, or it would stop
+  // after fg.
+  if (continued) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(sig, &ignore, nullptr);
+  }
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
@@ -91,7 +103,10 @@ void InstallHandlers(int fd, const termios& original) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (const Handled& h : handled) {
-    sigaddset(&action.sa_mask, h.sig);  // one handler at a time
+    // One handler at a time; but a continue must reach OnSuspend.
+    if (h.sig != SIGCONT) {
+      sigaddset(&action.sa_mask, h.sig);
+    }
   }
   action.sa_flags = 0;  // no SA_RESTART: the read is interrupted, to redraw
   for (Handled& h : handled) {
