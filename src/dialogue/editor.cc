@@ -49,6 +49,7 @@ int signalFd = -1;
 termios signalOriginal{};
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+volatile sig_atomic_t continued = 0;
 
 // Makes the UTF-8 character type current for the editor's calls: libedit
 // decodes, measures and encodes characters with the thread's locale.
@@ -137,6 +138,7 @@ void SetTerminal(int fd, const termios& settings) {
 
 void OnEndingSignal(int sig);
 void OnSuspend(int sig);
+void OnContinue(int sig);
 void OnResize(int sig);
 
 // The signals handled while an answer is read, and what they had before.
@@ -150,6 +152,7 @@ Handled handled[] = {
     {SIGINT, OnEndingSignal, {}, false},  {SIGQUIT, OnEndingSignal, {}, false},
     {SIGTERM, OnEndingSignal, {}, false}, {SIGHUP, OnEndingSignal, {}, false},
     {SIGTSTP, OnSuspend, {}, false},      {SIGWINCH, OnResize, {}, false},
+    {SIGCONT, OnContinue, {}, false},
 };
 
 const struct sigaction* Saved(int sig) {
@@ -161,10 +164,26 @@ const struct sigaction* Saved(int sig) {
   return nullptr;
 }
 
+// Gives the terminal the user's settings back from a signal handler, even
+// from the background. Run as `git cmsg`, git is in the same process group and
+// stops at once, and the shell may take the terminal back while this program
+// is still in its handler; setting the terminal then would stop the program on
+// SIGTTOU, so that it stops again after fg. Blocked, SIGTTOU lets it through
+// (not every shell sets the terminal back itself).
+void RestoreFromHandler() {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &ttou, &before);
+  tcsetattr(signalFd, TCSADRAIN, &signalOriginal);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // An interrupt, quit, termination or hang-up: the terminal gets its settings
 // back, and the signal ends the program as it would have without the editor.
 void OnEndingSignal(int sig) {
-  tcsetattr(signalFd, TCSADRAIN, &signalOriginal);
+  RestoreFromHandler();
   sigaction(sig, Saved(sig), nullptr);
   raise(sig);  // blocked until this handler returns, then acted on
 }
@@ -173,12 +192,20 @@ void OnEndingSignal(int sig) {
 // stopped, and the editor's again when it continues; the line is then redrawn.
 void OnSuspend(int sig) {
   int savedErrno = errno;
+  continued = 0;
   termios editing;
   bool haveEditing = tcgetattr(signalFd, &editing) == 0;
-  tcsetattr(signalFd, TCSADRAIN, &signalOriginal);
+  RestoreFromHandler();
   struct sigaction ours;
   sigaction(sig, Saved(sig), &ours);
-  raise(sig);
+  raise(sig);  // pending: blocked while this handler runs
+  // Continued already (fg came before this program stopped, as git's stop
+  // let it): the pending stop is dropped, or it would stop after fg.
+  if (continued) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(sig, &ignore, nullptr);
+  }
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, sig);
@@ -193,6 +220,8 @@ void OnSuspend(int sig) {
   errno = savedErrno;
 }
 
+void OnContinue(int) { continued = 1; }
+
 void OnResize(int) { resized = 1; }
 
 void InstallHandlers(int fd, const termios& original) {
@@ -203,7 +232,10 @@ void InstallHandlers(int fd, const termios& original) {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (const Handled& h : handled) {
-    sigaddset(&action.sa_mask, h.sig);  // one handler at a time
+    // One handler at a time; but a continue must reach OnSuspend.
+    if (h.sig != SIGCONT) {
+      sigaddset(&action.sa_mask, h.sig);
+    }
   }
   action.sa_flags = 0;  // no SA_RESTART: the read is interrupted, to redraw
   for (Handled& h : handled) {
