@@ -469,18 +469,19 @@ class Outcome:
 # ---- One worker: a program session and a readline session ----
 
 PROGRAM_LOOP = r"""
+trap : INT
 cd "$1" || exit 1
 while :; do
   IFS= read -r n < "$2" || continue
   [ "$n" = quit ] && exit 0
   echo "$n" > file && git add file
-  printf '\033[H\033[2J\033[3J'
   git cmsg
   echo "$?" > "$3/status.tmp" && mv "$3/status.tmp" "$3/status.$n"
 done
 """
 
 READLINE_LOOP = r"""
+trap : INT
 while :; do
   IFS= read -r n < "$1" || continue
   [ "$n" = quit ] && exit 0
@@ -569,18 +570,18 @@ class Worker:
                 passed = 0
             if snap != last:
                 last, same_since = snap, now
-            elif now - same_since > 0.5 and now - start > 0.8:
+            elif now - same_since > 0.5 and now - start > 0.8 and input_pending(self.tty_fd) == 0:
                 return snap
             if now - start > 20:
                 return snap
-            time.sleep(0.01)
+            time.sleep(0.005)
 
     def feed_readline(self, keys):
-        """Types the keys for readline as a person would: text, then a wait
-        until readline has read it before the next key that is not text.
-        readline reads text typed ahead in one go and takes the key after it
-        as typed ahead too, which would let a kill after typing join the kill
-        before it."""
+        """Types the keys for readline as a person would. readline reads text
+        typed ahead in one go and takes the key after it as typed ahead too,
+        which lets a kill after typing join the kill before the typing; so
+        text between two kills is followed by a wait until readline has read
+        it."""
         self.feed_error = None
         try:
             end = time.monotonic() + 20
@@ -590,7 +591,8 @@ class Worker:
                 time.sleep(0.005)
             start = 0
             for i in range(1, len(keys) + 1):
-                if i == len(keys) or (is_text(keys[i - 1]) and not is_text(keys[i])):
+                if i == len(keys) or (is_text(keys[i - 1]) and keys[i] in KILLS and
+                                      next((k for k in reversed(keys[:i]) if not is_text(k)), None) in KILLS):
                     self.tmux.type_keys("readline", keys[start:i])
                     start = i
                     while input_pending(self.readline_tty) > 0:
@@ -604,6 +606,19 @@ class Worker:
     # -- one sequence --
 
     def run(self, columns, keys, expected_rows=None):
+        """One sequence (see typed_at_subject); a wait that times out is a
+        failure too, after which the program and readline are interrupted so
+        that the next sequence starts clean."""
+        try:
+            return self.typed_at_subject(columns, keys, expected_rows)
+        except (Failure, TimeoutError) as e:
+            out = Outcome()
+            out.problem = str(e)
+            self.tmux.type_keys("program", ["C-c"])
+            self.tmux.type_keys("readline", ["C-c"])
+            return out
+
+    def typed_at_subject(self, columns, keys, expected_rows=None):
         """Types the keys at the subject question and checks the screen and the
         commit. expected_rows, when given, are the rows the screen must show
         instead of those laid out from readline's answer."""
@@ -616,7 +631,11 @@ class Worker:
 
         # readline first, in its own session, while the program starts.
         tell(self.readline_fifo, n)
-        self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT))
+        # A blank screen first, so that nothing of the last run is taken for
+        # this one's.
+        self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT), ";",
+                      "send-keys", "-R", "-t", "program", ";", "clear-history", "-t", "program")
+        self.await_screen("a blank screen", lambda r, c: not any(r))
         tell(self.program_fifo, n)
         feeding = threading.Thread(target=self.feed_readline, args=(typed,))
         feeding.start()
@@ -730,12 +749,7 @@ def shrink(worker, columns, keys, log):
     still fails."""
 
     def fails(candidate):
-        if simulate(candidate) is None:
-            return False
-        try:
-            return worker.run(columns, candidate).problem is not None
-        except Failure:
-            return True
+        return simulate(candidate) is not None and worker.run(columns, candidate).problem is not None
 
     chunk = len(keys) // 2
     while chunk >= 1:
@@ -778,11 +792,7 @@ FIXED_CASES = [
 def run_cases(worker):
     failed = 0
     for columns, keys, answer, rows in FIXED_CASES:
-        try:
-            out = worker.run(columns, keys, expected_rows=rows)
-        except Failure as e:
-            out = Outcome()
-            out.problem = str(e)
+        out = worker.run(columns, keys, expected_rows=rows)
         want = Layout(SUBJECT_PROMPT + answer, columns).rows
         if [r.rstrip(" ") for r in want] != rows:
             out.problem = "the case's rows are not the answer laid out: %r" % want
@@ -858,13 +868,7 @@ def main():
                     index = next_index[0]
                     next_index[0] += 1
                 columns, keys = sequences[index]
-                try:
-                    out = worker.run(columns, keys)
-                except (Failure, TimeoutError) as e:
-                    out = Outcome()
-                    out.problem = str(e)
-                    # Whatever the program was left doing, the next start is clean.
-                    worker.tmux.type_keys("program", ["C-c"])
+                out = worker.run(columns, keys)
                 with lock:
                     if out.model_disagrees:
                         disagreements.append((index, columns, keys, out.model_disagrees))
@@ -889,10 +893,7 @@ def main():
             if number < args.shrink:
                 print("shrinking failure %d (%d keys)..." % (index, len(keys)), flush=True)
                 keys = shrink(workers[0], columns, keys, log)
-                try:
-                    out = workers[0].run(columns, keys)
-                except Failure as e:
-                    out.problem, out.detail = str(e), ""
+                out = workers[0].run(columns, keys)
             print("FAIL %d: width %d, keys %s\n  as JSON: %s\n  %s\n%s" % (
                 index, columns, show_keys(keys), json.dumps(keys, ensure_ascii=False), out.problem,
                 out.detail))
