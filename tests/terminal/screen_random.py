@@ -13,7 +13,8 @@ trims. readline runs in a second tmux session alongside.
 
 Usage:
   screen_random.py --program PATH [--seed N] [--count N] [--jobs N]
-                   [--ascii] [--without KEY,...] [--shrink N] [--verbose]
+                   [--ascii] [--without KEY,...] [--widths A-B] [--resizes SHARE]
+                   [--shrink N] [--verbose]
       random sequences (the ctest test runs a fixed seed and a small count;
       for a long run: --seed $RANDOM --count 2000 --jobs 2)
   screen_random.py --program PATH --cases
@@ -320,8 +321,11 @@ def random_char(rng, ascii_only):
     return chr(rng.randrange(0x300, 0x370))
 
 
-def random_sequence(rng, ascii_only, named_keys):
-    columns = rng.choice([20, 21, 23, 25, 29, 31, 33, 37, 40, 41, 47, 53, 57, 60, 67, 80, 100])
+WIDTHS = [20, 21, 23, 25, 29, 31, 33, 37, 40, 41, 47, 53, 57, 60, 67, 80, 100]
+
+
+def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25):
+    columns = rng.choice(widths)
     count = rng.randint(3, 70)
     keys = []
     model = Readline()
@@ -340,10 +344,10 @@ def random_sequence(rng, ascii_only, named_keys):
                 keys.append(key)
     if not trim(model.text()):
         keys.append("z")
-    if rng.random() < 0.25:
-        keys.insert(rng.randint(1, len(keys)), "resize:%d" % rng.choice([20, 24, 30, 39, 44, 61, 80]))
+    if rng.random() < resizes:
+        keys.insert(rng.randint(1, len(keys)), "resize:%d" % rng.choice(widths))
     if simulate(keys) is None:  # a rare mark left first by a kill: start again
-        return random_sequence(rng, ascii_only, named_keys)
+        return random_sequence(rng, ascii_only, named_keys, widths, resizes)
     return columns, keys
 
 
@@ -818,6 +822,8 @@ def main():
     ap.add_argument("--count", type=int, default=100)
     ap.add_argument("--jobs", type=int, default=1, help="program and readline sessions side by side")
     ap.add_argument("--ascii", action="store_true", help="ASCII characters only")
+    ap.add_argument("--widths", default="20-100", help="the windows' widths, as 31-100")
+    ap.add_argument("--resizes", type=float, default=0.25, help="the share of sequences with a resize")
     ap.add_argument("--without", default="", help="named keys left out, as C-y,M-BSpace")
     ap.add_argument("--shrink", type=int, default=3, help="failures to shrink (the rest are shown as found)")
     ap.add_argument("--cases", action="store_true", help="the fixed cases only")
@@ -854,7 +860,10 @@ def main():
         else:
             rng = random.Random(args.seed)
             named = [k for k in NAMED_KEYS if k not in args.without.split(",")]
-            sequences = [random_sequence(rng, args.ascii, named) for _ in range(args.count)]
+            low, _, high = args.widths.partition("-")
+            widths = [w for w in WIDTHS if int(low) <= w <= int(high or low)] or [int(low)]
+            sequences = [random_sequence(rng, args.ascii, named, widths, args.resizes)
+                         for _ in range(args.count)]
 
         failures, disagreements = [], []
         next_index = [0]
