@@ -22,10 +22,17 @@ Usage:
   screen_random.py --program PATH --keys JSON --width N
       one sequence, as printed with a failure, run again
 
---ascii types ASCII characters only (to try the test itself on a build that
-draws those right). A failure is shrunk (keys dropped while it still fails)
-for the first --shrink failures, then printed with the width, the keys, the
-expected and the actual screen. The exit status is 1 when any sequence failed.
+--ascii, --without, --widths and --resizes narrow the sequences, to try the
+test itself on what a build draws right (--ascii --widths 31-100 --resizes 0
+--without C-y,M-BSpace on a build whose editor is libedit's). A failure is
+shrunk (keys dropped while it still fails) for the first --shrink failures,
+then printed with the width, the keys, the expected and the actual screen.
+The exit status is 1 when any sequence failed, or when the model of
+readline's keys (which places the cursor) and readline itself disagree.
+
+Speed, on two shared cores: about 130 sequences a minute that pass with one
+job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); a failing sequence
+costs half a second more, the wait for its screen to settle.
 
 The tmux server has a socket of its own in a temporary directory and is the
 only one this script ends.
@@ -574,7 +581,7 @@ class Worker:
                 passed = 0
             if snap != last:
                 last, same_since = snap, now
-            elif now - same_since > 0.5 and now - start > 0.8 and input_pending(self.tty_fd) == 0:
+            elif now - same_since > 0.3 and now - start > 0.5 and input_pending(self.tty_fd) == 0:
                 return snap
             if now - start > 20:
                 return snap
