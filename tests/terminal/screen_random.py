@@ -39,6 +39,7 @@ only one this script ends.
 """
 
 import argparse
+import copy
 import ctypes
 import fcntl
 import json
@@ -342,19 +343,18 @@ def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25):
         else:
             candidates = [rng.choice(named_keys)]
         for key in candidates:
-            if model.valid(key) and not (is_text(key) and width(key) == 0 and model.point == 0):
-                before = list(model.line)
+            if model.valid(key):
+                before = copy.deepcopy(model)
                 model.press(key)
                 if model.line and width(model.line[0]) == 0:
-                    model.line = before  # never a line that begins with a mark
+                    model = before  # never a line that begins with a mark
                     continue
                 keys.append(key)
     if not trim(model.text()):
         keys.append("z")
     if rng.random() < resizes:
         keys.insert(rng.randint(1, len(keys)), "resize:%d" % rng.choice(widths))
-    if simulate(keys) is None:  # a rare mark left first by a kill: start again
-        return random_sequence(rng, ascii_only, named_keys, widths, resizes)
+    assert simulate(keys) is not None
     return columns, keys
 
 
@@ -503,11 +503,10 @@ done
 
 
 class Worker:
-    def __init__(self, scratch, index, bindir, verbose):
+    def __init__(self, scratch, index, bindir):
         self.dir = os.path.join(scratch, "w%d" % index)
         os.makedirs(self.dir)
         self.tmux = Tmux(os.path.join(self.dir, "tmux.sock"))
-        self.verbose = verbose
         self.n = 0
         home = os.path.join(self.dir, "home")
         repo = os.path.join(self.dir, "repo")
@@ -836,7 +835,7 @@ def main():
     ap.add_argument("--cases", action="store_true", help="the fixed cases only")
     ap.add_argument("--keys", help="one sequence (a JSON list of keys) at --width")
     ap.add_argument("--width", type=int, default=80)
-    ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--verbose", action="store_true", help="a line for every sequence, not only failures")
     args = ap.parse_args()
 
     for tool in ("tmux", "git", "bash"):
@@ -859,7 +858,7 @@ def main():
 
     try:
         for i in range(max(1, args.jobs)):
-            workers.append(Worker(scratch, i, bindir, args.verbose))
+            workers.append(Worker(scratch, i, bindir))
         if args.cases:
             return 1 if run_cases(workers[0]) else 0
         if args.keys:
