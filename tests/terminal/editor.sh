@@ -13,7 +13,8 @@
 # no fixed sleeps. The tmux server has a socket of its own in a temporary
 # directory and is the only one this script ends.
 set -u
-cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt suspend paste dumb"
+cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt interrupt-git suspend"
+cases="$cases suspend-git jobs-git paste dumb"
 if [ "${1:-}" = --list ]; then
   printf '%s\n' $cases
   exit 0
@@ -239,50 +240,98 @@ eof() {
   [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made after the end of input"
 }
 
-# Ctrl-C at a question: the program ends by the interrupt, the terminal as it
-# was before.
-interrupt() {
-  start 80 24 TERM=screen LANG=C.UTF-8
-  local head
-  head=$(git -C "$repo" rev-parse HEAD)
-  shell "stty -g >'$scratch/before'"
+# ---- job control ----
+
+# The process of the pane's shell whose parent is the given one.
+child_of() {
+  ps -A -o pid= -o ppid= | awk -v parent="$1" '$2 == parent { print $1; exit }'
+}
+
+# The state ps shows for a process ('' once it has ended).
+state() {
+  ps -o stat= -p "$1" 2>/dev/null | tr -d ' '
+}
+is_stopped() {
+  case $(state "$1") in T*) return 0 ;; esac
+  return 1
+}
+is_running() {
+  case $(state "$1") in '' | T* | Z*) return 1 ;; esac
+  return 0
+}
+has_ended() {
+  [ -z "$(state "$1")" ]
+}
+
+# Starts the program ($cmsg) on a cleared screen, with a change staged, and
+# types 核心 at the scope question. Sets program_pid, and git_pid when git runs the program.
+to_scope() {
+  await "the shell's prompt" last_row_is '$'
+  tm send-keys -R -t test \; clear-history -t test
+  await "the screen to be cleared" last_row_is ''
   stage
-  press "=$launcher $program" Enter
+  press "=$cmsg" Enter
   wait_for "$type_prompt"
   press =1 Enter
   wait_for "$scope_prompt"
   press =核心
   wait_for "${scope_prompt}核心"
+  local first
+  first=$(child_of "$(tm display-message -p -t test '#{pane_pid}')")
+  git_pid=""
+  program_pid=$first
+  if [ "$cmsg" = "git cmsg" ]; then
+    git_pid=$first
+    program_pid=$(child_of "$git_pid")
+  fi
+  [ -n "$program_pid" ] || fail "no process of the program"
+}
+
+# The terminal's settings as the shell has them now, against those before.
+expect_stty() {
+  shell "stty -g >'$scratch/now'"
+  cmp -s "$scratch/before" "$scratch/now" ||
+    fail "stty -g before: $(cat "$scratch/before"), $1: $(cat "$scratch/now")"
+}
+
+# Ctrl-Z at the scope question: the program (and git, when it runs the
+# program) stopped, the terminal as it was; then fg: the line redrawn, and
+# every process running again.
+suspend_and_continue() {
+  press C-z
+  wait_for 'Stopped'
+  wait_for_shell
+  local pid
+  for pid in $program_pid $git_pid; do
+    await "process $pid to stop" is_stopped "$pid"
+  done
+  expect_stty "while stopped"
+  press =fg Enter
+  wait_for "${scope_prompt}核心" 2
+  for pid in $program_pid $git_pid; do
+    await "process $pid to run again (it is $(state "$pid"))" is_running "$pid"
+  done
+}
+
+# Ctrl-C at the scope question: the program (and git) end by the interrupt,
+# the terminal as it was before, no commit.
+interrupt_and_check() {
+  local head
+  head=$(git -C "$repo" rev-parse HEAD)
   press C-c
   wait_for_shell
   shell 'echo "status=$?"'
   wait_row 'status=130'  # 128 + SIGINT
-  shell "stty -g >'$scratch/after'"
-  cmp -s "$scratch/before" "$scratch/after" ||
-    fail "stty -g before: $(cat "$scratch/before"), after: $(cat "$scratch/after")"
+  local pid
+  for pid in $program_pid $git_pid; do
+    await "process $pid to end" has_ended "$pid"
+  done
+  expect_stty "after"
   [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made after the interrupt"
 }
 
-# Ctrl-Z at a question: suspended with the terminal as it was; fg brings the
-# question back with the line redrawn, and the dialogue goes on.
-suspend() {
-  start 80 24 TERM=screen LANG=C.UTF-8
-  shell "stty -g >'$scratch/before'"
-  stage
-  press "=$launcher $program" Enter
-  wait_for "$type_prompt"
-  press =1 Enter
-  wait_for "$scope_prompt"
-  press =核心
-  wait_for "${scope_prompt}核心"
-  press C-z
-  wait_for 'Stopped'
-  wait_for_shell
-  shell "stty -g >'$scratch/stopped'"
-  cmp -s "$scratch/before" "$scratch/stopped" ||
-    fail "stty -g before: $(cat "$scratch/before"), while stopped: $(cat "$scratch/stopped")"
-  press =fg Enter
-  wait_for "${scope_prompt}核心" 2
+# The rest of the answers after 核心, and the commit.
+finish_commit() {
   press =模块 Enter
   wait_for "$subject_prompt"
   press =s Enter
@@ -290,10 +339,46 @@ suspend() {
   wait_for_shell
   shell 'echo "status=$?"'
   wait_row 'status=0'
-  shell "stty -g >'$scratch/after'"
-  cmp -s "$scratch/before" "$scratch/after" ||
-    fail "stty -g before: $(cat "$scratch/before"), after: $(cat "$scratch/after")"
+  expect_stty "after"
   expect_subject "feat(核心模块): s"
+}
+
+# Ctrl-C at a question: the program ends by the interrupt, the terminal as it
+# was before.
+interrupt() {
+  start 80 24 TERM=screen LANG=C.UTF-8
+  shell "stty -g >'$scratch/before'"
+  to_scope
+  interrupt_and_check
+}
+
+# Ctrl-Z at a question: suspended with the terminal as it was; fg brings the
+# question back with the line redrawn, and the dialogue goes on.
+suspend() {
+  start 80 24 TERM=screen LANG=C.UTF-8
+  shell "stty -g >'$scratch/before'"
+  to_scope
+  suspend_and_continue
+  finish_commit
+}
+
+# Through git in bash, over and over: git stops at once on Ctrl-Z and bash
+# takes the terminal back while the program is still stopping; fg right after
+# must find it stopped, or continue it, never leave it stopped. Then Ctrl-C.
+jobs_git() {
+  interactive="bash --norc --noprofile -i"
+  start 80 24 TERM=screen LANG=C.UTF-8
+  shell "stty -g >'$scratch/before'"
+  local round
+  for round in $(seq 20); do
+    to_scope
+    suspend_and_continue
+    suspend_and_continue
+    interrupt_and_check
+  done
+  to_scope
+  suspend_and_continue
+  finish_commit
 }
 
 # All six answers pasted at once, and a command line after them: each answer
@@ -338,6 +423,14 @@ case $case in
   chinese-c) chinese LANG=C ;;
   chinese-unset) chinese ;;
   wrap | keys | eof | interrupt | suspend | paste | dumb) "$case" ;;
+  interrupt-git | suspend-git)
+    cmsg="git cmsg"
+    "${case%-git}"
+    ;;
+  jobs-git)
+    cmsg="git cmsg"
+    jobs_git
+    ;;
   *) fail "no case $case" ;;
 esac
 echo "PASS: $case"

@@ -14,10 +14,11 @@ fail() {
   exit 1
 }
 
-for tool in tmux git stty cmp; do
+for tool in tmux git stty cmp ps bash; do
   command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (tools/deps installs it)"
 done
 [ -x "$program" ] || fail "no program at $program"
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/git-cmsg-terminal.XXXXXX") || fail "mktemp -d"
 sock=$scratch/tmux.sock
@@ -44,6 +45,18 @@ git -C "$repo" config user.email tester@example.org
 echo start >"$repo/file"
 git -C "$repo" add file && git -C "$repo" commit -qm "chore(test): start" || fail "first commit"
 
+# The program as git runs it, `git cmsg`: git-cmsg first on PATH.
+mkdir "$scratch/bin"
+if [ -n "$launcher" ]; then
+  printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$program" >"$scratch/bin/git-cmsg"
+  chmod +x "$scratch/bin/git-cmsg"
+else
+  ln -s "$program" "$scratch/bin/git-cmsg"
+fi
+PATH=$scratch/bin:$PATH
+# How the cases start the program: directly, or through git (git cmsg).
+cmsg="$launcher $program"
+
 # ---- tmux ----
 
 # -u: capture-pane writes UTF-8 whatever this script's locale.
@@ -51,8 +64,10 @@ tm() {
   tmux -u -S "$sock" "$@"
 }
 
-# Starts a window of the given size running an interactive sh in the
-# repository, with exactly the environment given after the size.
+# Starts a window of the given size running an interactive shell (sh, or
+# the one in $interactive) in the repository, with exactly the environment
+# given after the size.
+interactive="sh -i"
 start() {
   local width=$1 height=$2
   shift 2
@@ -62,7 +77,7 @@ start() {
   starts=$((${starts:-0} + 1))
   sock=$scratch/tmux.$starts.sock
   tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$repo" \
-    env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" sh -i ||
+    env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" $interactive ||
     fail "tmux new-session"
   # The shell's first prompt, before anything is typed, so that nothing
   # typed is echoed ahead of it; then the name tmux gives the shell (not that
@@ -173,7 +188,7 @@ run_cmsg() {
   await "the shell's prompt" last_row_is '$'
   tm send-keys -R -t test \; clear-history -t test
   await "the screen to be cleared" last_row_is ''
-  press "=$launcher $program; echo \"status=\$?\"" Enter
+  press "=$cmsg; echo \"status=\$?\"" Enter
   wait_for '[8] chore:'
   wait_for "$type_prompt"
 }

@@ -1,0 +1,923 @@
+#!/usr/bin/env python3
+"""The screen of the line editor against the answer it commits.
+
+Random keys are typed in tmux at the subject question of the built program,
+run as `git cmsg` in a temporary repository. Before Enter, the rows from the
+prompt's first row down must be the prompt followed by the answer, laid out at
+the window's width (a character that does not fit in what is left of a row
+starts the next one; a combining mark joins the cell before it), then at most
+one guidance row, then blank rows; the cursor must stand where the answer's
+point is. After Enter the commit's subject must be what GNU readline (bash's
+`read -e`, default bindings) makes of the same keys, trimmed as the program
+trims. readline runs in a second tmux session alongside.
+
+Usage:
+  screen_random.py --program PATH [--seed N] [--count N] [--jobs N]
+                   [--ascii] [--without KEY,...] [--widths A-B] [--resizes SHARE]
+                   [--shrink N] [--verbose]
+      random sequences (the ctest test runs a fixed seed and a small count;
+      for a long run: --seed $RANDOM --count 2000 --jobs 2)
+  screen_random.py --program PATH --cases
+      the fixed cases: keys, width, committed answer and screen, exact
+  screen_random.py --program PATH --keys JSON --width N
+      one sequence, as printed with a failure, run again
+
+--ascii, --without, --widths and --resizes narrow the sequences, to try the
+test itself on what a build draws right (--ascii --widths 31-100 --resizes 0
+--without C-y,M-BSpace on a build whose editor is libedit's). A failure is
+shrunk (keys dropped while it still fails) for the first --shrink failures,
+then printed with the width, the keys, the expected and the actual screen.
+The exit status is 1 when any sequence failed, or when the model of
+readline's keys (which places the cursor) and readline itself disagree.
+
+Speed, on two shared cores: about 130 sequences a minute that pass with one
+job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); a failing sequence
+costs half a second more, the wait for its screen to settle.
+
+The tmux server has a socket of its own in a temporary directory and is the
+only one this script ends.
+"""
+
+import argparse
+import copy
+import ctypes
+import fcntl
+import json
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+SUBJECT_PROMPT = "对本次提交进行简短描述(必填): "
+TYPE_PROMPT = "选择或输入一个提交类型(必填): "
+SCOPE_PROMPT = "说明本次提交的影响范围(必填): "
+SCOPE = "x"
+HEIGHT = 60
+GUIDANCE = re.compile(r"^(标题长度|行长度): [0-9]+/100")
+
+# ---- Character widths: the C library's, as tmux measures them ----
+
+_libc = ctypes.CDLL(None)
+_libc.setlocale.restype = ctypes.c_char_p
+_libc.setlocale.argtypes = [ctypes.c_int, ctypes.c_char_p]
+_libc.wcwidth.argtypes = [ctypes.c_int]
+_libc.iswalnum.argtypes = [ctypes.c_uint]
+_LC_CTYPE = 0 if sys.platform.startswith("linux") else 2  # FreeBSD: 2
+for _name in (b"C.UTF-8", b"C.utf8", b"en_US.UTF-8"):
+    if _libc.setlocale(_LC_CTYPE, _name):
+        break
+else:
+    sys.exit("no UTF-8 locale for wcwidth")
+
+_widths = {}
+
+
+def width(c):
+    w = _widths.get(c)
+    if w is None:
+        w = _widths[c] = _libc.wcwidth(ord(c))
+    return w
+
+
+def is_word(c):
+    return _libc.iswalnum(ord(c)) != 0
+
+
+# The program's White_Space, which it trims from both ends of an answer.
+def is_space(c):
+    cp = ord(c)
+    return (0x09 <= cp <= 0x0D or cp in (0x20, 0x85, 0xA0, 0x1680, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000)
+            or 0x2000 <= cp <= 0x200A)
+
+
+def trim(text):
+    begin, end = 0, len(text)
+    while begin < end and is_space(text[begin]):
+        begin += 1
+    while end > begin and is_space(text[end - 1]):
+        end -= 1
+    return text[begin:end]
+
+
+# ---- Layout ----
+
+
+class Layout:
+    """Text laid out from column 0 at a width: rows, and where each character
+    starts. A zero-width character joins the cell before it."""
+
+    def __init__(self, text, columns):
+        self.columns = columns
+        self.rows = [""]
+        self.starts = []  # (row, column) of each character
+        self.full = []  # for each row but the last: whether it ran to the margin
+        col = 0
+        for c in text:
+            w = width(c)
+            if w <= 0:
+                self.starts.append(None)
+                self.rows[-1] += c
+                continue
+            if col + w > columns:
+                self.full.append(col == columns)
+                self.rows.append("")
+                col = 0
+            self.starts.append((len(self.rows) - 1, col))
+            self.rows[-1] += c
+            col += w
+        self.end = (len(self.rows) - 1, col)  # just after the last character
+
+    def cursor_places(self, index):
+        """Where the cursor may stand before character index (or at the end):
+        the start of that character, or, when that is the start of a row
+        after a full one, the margin of the full row (a terminal's pending
+        wrap)."""
+        row, col = self.end if index >= len(self.starts) else self.starts[index]
+        if col >= self.columns:  # at the end, the last row full
+            return [(row + 1, 0), (row, col)]
+        places = [(row, col)]
+        if col == 0 and row > 0 and self.full[row - 1]:
+            places.append((row - 1, self.columns))
+        return places
+
+
+# ---- Keys ----
+
+NAMED_KEYS = ["Left", "Right", "Home", "End", "BSpace", "DC", "C-b", "C-f", "C-a", "C-e", "C-d",
+              "C-k", "C-u", "C-w", "C-y", "M-BSpace"]
+KILLS = {"C-k", "C-u", "C-w", "M-BSpace"}
+
+
+def is_resize(key):
+    return key.startswith("resize:")
+
+
+def is_text(key):
+    return len(key) == 1
+
+
+def show_keys(keys):
+    """Keys as a person would read them: text in backquotes, combining marks
+    as \\uXXXX."""
+    out, run = [], ""
+    for key in keys + [None]:
+        if key is not None and is_text(key):
+            run += key if width(key) > 0 else "\\u%04X" % ord(key)
+            continue
+        if run:
+            out.append("`%s`" % run)
+            run = ""
+        if key is not None:
+            out.append("(%s)" % key if is_resize(key) else key)
+    return " ".join(out)
+
+
+class Readline:
+    """What GNU readline's emacs keys do to the line and its point, for the
+    keys used here; checked against readline itself on every sequence."""
+
+    def __init__(self):
+        self.line = []
+        self.point = 0
+        self.kill = None  # the last kill, or None
+        self.killing = False  # the last key killed
+
+    def _before(self, p):
+        # The start of the last character of width before p (0 if none).
+        prev = 0
+        for i in range(p):
+            if width(self.line[i]) > 0:
+                prev = i
+        return prev
+
+    def _after(self, p):
+        # Past the next character of width and the marks that follow it.
+        n = len(self.line)
+        while p < n:
+            w = width(self.line[p])
+            p += 1
+            if w != 0:
+                break
+        while p < n and width(self.line[p]) == 0:
+            p += 1
+        return p
+
+    def _kill(self, a, b, append):
+        killing = self.killing
+        self.killing = False
+        if a == b:  # nothing to kill: the chain of kills ends
+            return
+        text = "".join(self.line[a:b])
+        del self.line[a:b]
+        self.point = a
+        if killing and self.kill is not None:
+            self.kill = self.kill + text if append else text + self.kill
+        else:
+            self.kill = text
+        self.killing = True
+
+    def valid(self, key):
+        """Whether the key may be typed now: no end of input, no yank of
+        nothing, no line beginning with a combining mark."""
+        if key == "C-d":
+            return bool(self.line)
+        if key == "C-y":
+            return self.kill is not None
+        if is_text(key) and width(key) == 0:
+            return self.point > 0
+        return True
+
+    def press(self, key):
+        line, p = self.line, self.point
+        if is_resize(key):
+            return
+        if key in KILLS:
+            if key == "C-k":
+                self._kill(p, len(line), True)
+            elif key == "C-u":
+                self._kill(0, p, False)
+            elif key == "C-w":
+                q = p
+                while q > 0 and line[q - 1] in " \t":
+                    q -= 1
+                while q > 0 and line[q - 1] not in " \t":
+                    q -= 1
+                self._kill(q, p, False)
+            else:  # M-BSpace: back over non-word, then word characters
+                q = p
+                if q > 0 and not is_word(line[self._before(q)]):
+                    while q > 0:
+                        b = self._before(q)
+                        if is_word(line[b]):
+                            break
+                        q = b
+                while q > 0:
+                    b = self._before(q)
+                    if not is_word(line[b]):
+                        break
+                    q = b
+                self._kill(q, p, False)
+            return
+        self.killing = False
+        if is_text(key):
+            line.insert(p, key)
+            self.point += 1
+        elif key in ("Left", "C-b"):
+            self.point = self._before(p)
+        elif key in ("Right", "C-f"):
+            self.point = self._after(p)
+        elif key in ("Home", "C-a"):
+            self.point = 0
+        elif key in ("End", "C-e"):
+            self.point = len(line)
+        elif key == "BSpace":
+            if p > 0:
+                b = self._before(p)
+                del line[b:p]
+                self.point = b
+        elif key in ("DC", "C-d"):
+            if p < len(line):
+                del line[p:self._after(p)]
+        elif key == "C-y":
+            if self.kill is not None:
+                line[p:p] = list(self.kill)
+                self.point += len(self.kill)
+        else:
+            raise ValueError("no key " + key)
+
+    def text(self):
+        return "".join(self.line)
+
+
+def simulate(keys):
+    """The model after the keys, or None when the keys are not a sequence
+    this test types (see Readline.valid)."""
+    model = Readline()
+    for key in keys:
+        if not model.valid(key):
+            return None
+        model.press(key)
+        if model.line and width(model.line[0]) == 0:
+            return None
+    if not trim(model.text()):
+        return None  # an empty answer is asked for again
+    return model
+
+
+# ---- Random sequences ----
+
+CJK = "的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年核心模块修复交面空三八六九四五"
+
+
+def random_char(rng, ascii_only):
+    kind = rng.random()
+    if ascii_only or kind < 0.35:
+        return chr(rng.randrange(0x20, 0x7F))
+    if kind < 0.62:
+        return rng.choice(CJK) if rng.random() < 0.5 else chr(rng.randrange(0x4E00, 0x9FA6))
+    if kind < 0.78:
+        return chr(rng.randrange(0xFF01, 0xFF5F))
+    if kind < 0.9:
+        return chr(rng.randrange(0x1F600, 0x1F650))
+    return chr(rng.randrange(0x300, 0x370))
+
+
+WIDTHS = [20, 21, 23, 25, 29, 31, 33, 37, 40, 41, 47, 53, 57, 60, 67, 80, 100]
+
+
+def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25):
+    columns = rng.choice(widths)
+    count = rng.randint(3, 70)
+    keys = []
+    model = Readline()
+    while len(keys) < count:
+        if rng.random() < 0.55:
+            candidates = [random_char(rng, ascii_only) for _ in range(rng.randint(1, 6))]
+        else:
+            candidates = [rng.choice(named_keys)]
+        for key in candidates:
+            if model.valid(key):
+                before = copy.deepcopy(model)
+                model.press(key)
+                if model.line and width(model.line[0]) == 0:
+                    model = before  # never a line that begins with a mark
+                    continue
+                keys.append(key)
+    if not trim(model.text()):
+        keys.append("z")
+    if rng.random() < resizes:
+        keys.insert(rng.randint(1, len(keys)), "resize:%d" % rng.choice(widths))
+    assert simulate(keys) is not None
+    return columns, keys
+
+
+# ---- tmux ----
+
+
+class Tmux:
+    def __init__(self, socket):
+        self.socket = socket
+
+    def run(self, *args, check=True):
+        done = subprocess.run(["tmux", "-u", "-S", self.socket] + list(args), capture_output=True)
+        if check and done.returncode != 0:
+            raise RuntimeError("tmux %s: %s" % (" ".join(args[:3]), done.stderr.decode(errors="replace")))
+        return done.stdout.decode("utf-8", errors="replace")
+
+    def snapshot(self, target):
+        """The rows (trailing blanks removed) and the cursor (x, y)."""
+        out = self.run("capture-pane", "-p", "-t", target, ";",
+                       "display-message", "-p", "-t", target, "#{cursor_x} #{cursor_y}")
+        parts = out.split("\n")
+        x, y = parts[-2].split()
+        return [row.rstrip(" ") for row in parts[:-2]], (int(x), int(y))
+
+    def type_keys(self, target, keys):
+        """All the keys in one tmux command list."""
+        args, run = [], ""
+
+        def flush_text():
+            nonlocal run
+            if run:
+                # An argument ending in ";" would end the command: escaped.
+                text = run[:-1] + "\\;" if run.endswith(";") else run
+                args.extend(["send-keys", "-t", target, "-l", "--", text, ";"])
+                run = ""
+
+        for key in keys:
+            if is_text(key):
+                run += key
+            else:
+                flush_text()
+                args.extend(["send-keys", "-t", target, key, ";"])
+        flush_text()
+        if args:
+            self.run(*args[:-1])
+
+
+def input_pending(tty_fd):
+    """Bytes typed into the pane that no program has read yet."""
+    buf = fcntl.ioctl(tty_fd, termios.FIONREAD, struct.pack("i", 0))
+    return struct.unpack("i", buf)[0]
+
+
+def wait_file(path, deadline):
+    end = time.monotonic() + deadline
+    while not os.path.exists(path):
+        if time.monotonic() > end:
+            raise TimeoutError("waited %ss for %s" % (deadline, os.path.basename(path)))
+        time.sleep(0.005)
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        return f.read()
+
+
+def tell(fifo, word, deadline=30):
+    """Writes a line to a pane's driver loop once it waits for one."""
+    end = time.monotonic() + deadline
+    while True:
+        try:
+            fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError:  # no reader yet
+            if time.monotonic() > end:
+                raise TimeoutError("the loop at %s does not read" % fifo)
+            time.sleep(0.005)
+    try:
+        os.write(fd, (word + "\n").encode())
+    finally:
+        os.close(fd)
+
+
+# ---- Checking a screen ----
+
+
+def screen_problem(rows, cursor, prompt_row, expected, cursor_places):
+    """What is wrong with the screen, or None."""
+    got = rows[prompt_row:prompt_row + len(expected)]
+    if got != expected:
+        return "the rows of the prompt and answer differ"
+    below = rows[prompt_row + len(expected):]
+    guidance = [i for i, row in enumerate(below) if GUIDANCE.match(row)]
+    if len(guidance) > 1 or (guidance and guidance[0] > 1):
+        return "a guidance row where none may be"
+    for i, row in enumerate(below):
+        if row and i not in guidance:
+            return "row %d below the answer is not blank" % (i + 1)
+    if cursor_places is not None:
+        places = [(x, prompt_row + y) for (y, x) in cursor_places]
+        if cursor not in places:
+            return "the cursor is at %s, not %s" % (cursor, " or ".join(map(str, places)))
+    return None
+
+
+def find_prompt(rows, prompt_rows, hint):
+    """The row where the prompt starts: the last row that begins as the
+    prompt's first row does, else the row it was at before."""
+    first = prompt_rows[0]
+    found = [i for i, row in enumerate(rows) if row.startswith(first) and
+             (len(prompt_rows) == 1 or rows[i + 1:i + 2] and rows[i + 1].startswith(prompt_rows[1][:1]))]
+    return found[-1] if found else hint
+
+
+class Failure(Exception):
+    pass
+
+
+class Outcome:
+    def __init__(self):
+        self.problem = None  # a screen or answer that is wrong
+        self.model_disagrees = None  # the model and readline differ
+        self.detail = ""
+
+
+# ---- One worker: a program session and a readline session ----
+
+PROGRAM_LOOP = r"""
+trap : INT
+cd "$1" || exit 1
+while :; do
+  IFS= read -r n < "$2" || continue
+  [ "$n" = quit ] && exit 0
+  echo "$n" > file && git add file
+  git cmsg
+  echo "$?" > "$3/status.tmp" && mv "$3/status.tmp" "$3/status.$n"
+done
+"""
+
+READLINE_LOOP = r"""
+trap : INT
+while :; do
+  IFS= read -r n < "$1" || continue
+  [ "$n" = quit ] && exit 0
+  printf '\033[H\033[2J'
+  bash --norc --noprofile -c 'IFS= read -e -r -p "> " x; printf "%s" "$x" > "$1.tmp"; mv "$1.tmp" "$1"' _ "$2/answer.$n"
+done
+"""
+
+
+class Worker:
+    def __init__(self, scratch, index, bindir):
+        self.dir = os.path.join(scratch, "w%d" % index)
+        os.makedirs(self.dir)
+        self.tmux = Tmux(os.path.join(self.dir, "tmux.sock"))
+        self.n = 0
+        home = os.path.join(self.dir, "home")
+        repo = os.path.join(self.dir, "repo")
+        os.makedirs(home)
+        self.repo = repo
+        self.env = {
+            "HOME": home, "PATH": bindir + os.pathsep + os.environ["PATH"], "GIT_CONFIG_NOSYSTEM": "1",
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"), "TERM": "screen", "LANG": "C.UTF-8",
+            "INPUTRC": "/dev/null",
+        }
+        git = lambda *a: subprocess.run(["git", "-C", repo] + list(a), env=self.env, check=True,
+                                        capture_output=True)
+        subprocess.run(["git", "init", "-q", repo], env=self.env, check=True)
+        git("config", "user.name", "tester")
+        git("config", "user.email", "tester@example.org")
+        self.git = git
+        with open(os.path.join(repo, "file"), "w") as f:
+            f.write("start\n")
+        git("add", "file")
+        git("commit", "-qm", "chore(test): start")
+        for name, text in (("program.sh", PROGRAM_LOOP), ("readline.sh", READLINE_LOOP)):
+            with open(os.path.join(self.dir, name), "w") as f:
+                f.write(text)
+        self.program_fifo = os.path.join(self.dir, "program.fifo")
+        self.readline_fifo = os.path.join(self.dir, "readline.fifo")
+        os.mkfifo(self.program_fifo)
+        os.mkfifo(self.readline_fifo)
+        envs = ["%s=%s" % kv for kv in self.env.items()]
+        self.tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "program", "-x", "80", "-y", str(HEIGHT),
+                      "env", "-i", *envs, "bash", "--norc", "--noprofile",
+                      os.path.join(self.dir, "program.sh"), repo, self.program_fifo, self.dir)
+        self.tmux.run("new-session", "-d", "-s", "readline", "-x", "200", "-y", "10",
+                      "env", "-i", *envs, "bash", "--norc", "--noprofile",
+                      os.path.join(self.dir, "readline.sh"), self.readline_fifo, self.dir)
+        tty = self.tmux.run("display-message", "-p", "-t", "program", "#{pane_tty}").strip()
+        self.tty_fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        tty = self.tmux.run("display-message", "-p", "-t", "readline", "#{pane_tty}").strip()
+        self.readline_tty = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+
+    def close(self):
+        os.close(self.tty_fd)
+        os.close(self.readline_tty)
+        self.tmux.run("kill-server", check=False)
+
+    # -- waiting --
+
+    def await_screen(self, what, test, deadline=20):
+        end = time.monotonic() + deadline
+        while True:
+            rows, cursor = self.tmux.snapshot("program")
+            if test(rows, cursor):
+                return rows, cursor
+            if time.monotonic() > end:
+                raise Failure("waited %ss for %s\n%s" % (deadline, what, "\n".join(rows).rstrip()))
+            time.sleep(0.005)
+
+    def settle(self, check):
+        """Polls until the keys typed are read and the screen passes the check
+        twice in a row; or, failing that, until it has stayed the same for a
+        while. Returns the last snapshot."""
+        last, same_since, passed = None, time.monotonic(), 0
+        start = time.monotonic()
+        while True:
+            snap = self.tmux.snapshot("program")
+            now = time.monotonic()
+            if input_pending(self.tty_fd) == 0 and check(*snap) is None:
+                passed += 1
+                if passed >= 2:
+                    return snap
+            else:
+                passed = 0
+            if snap != last:
+                last, same_since = snap, now
+            elif now - same_since > 0.3 and now - start > 0.5 and input_pending(self.tty_fd) == 0:
+                return snap
+            if now - start > 20:
+                return snap
+            time.sleep(0.005)
+
+    def feed_readline(self, keys):
+        """Types the keys for readline as a person would. readline reads text
+        typed ahead in one go and takes the key after it as typed ahead too,
+        which lets a kill after typing join the kill before the typing; so
+        text between two kills is followed by a wait until readline has read
+        it."""
+        self.feed_error = None
+        try:
+            end = time.monotonic() + 20
+            while self.tmux.snapshot("readline") != ([">"] + [""] * 9, (2, 0)):
+                if time.monotonic() > end:
+                    raise TimeoutError("readline's prompt did not show")
+                time.sleep(0.005)
+            start = 0
+            for i in range(1, len(keys) + 1):
+                if i == len(keys) or (is_text(keys[i - 1]) and keys[i] in KILLS and
+                                      next((k for k in reversed(keys[:i]) if not is_text(k)), None) in KILLS):
+                    self.tmux.type_keys("readline", keys[start:i])
+                    start = i
+                    while input_pending(self.readline_tty) > 0:
+                        if time.monotonic() > end:
+                            raise TimeoutError("readline does not read")
+                        time.sleep(0.001)
+            self.tmux.type_keys("readline", ["Enter"])
+        except (TimeoutError, RuntimeError) as e:
+            self.feed_error = str(e)
+
+    # -- one sequence --
+
+    def run(self, columns, keys, expected_rows=None):
+        """One sequence (see typed_at_subject); a wait that times out is a
+        failure too, after which the program and readline are interrupted so
+        that the next sequence starts clean."""
+        try:
+            return self.typed_at_subject(columns, keys, expected_rows)
+        except (Failure, TimeoutError) as e:
+            out = Outcome()
+            out.problem = str(e)
+            self.tmux.type_keys("program", ["C-c"])
+            self.tmux.type_keys("readline", ["C-c"])
+            return out
+
+    def typed_at_subject(self, columns, keys, expected_rows=None):
+        """Types the keys at the subject question and checks the screen and the
+        commit. expected_rows, when given, are the rows the screen must show
+        instead of those laid out from readline's answer."""
+        out = Outcome()
+        self.n += 1
+        n = str(self.n)
+        answer_file = os.path.join(self.dir, "answer." + n)
+        status_file = os.path.join(self.dir, "status." + n)
+        typed = [k for k in keys if not is_resize(k)]
+
+        # readline first, in its own session, while the program starts.
+        tell(self.readline_fifo, n)
+        # A blank screen first, so that nothing of the last run is taken for
+        # this one's.
+        self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT), ";",
+                      "send-keys", "-R", "-t", "program", ";", "clear-history", "-t", "program")
+        self.await_screen("a blank screen", lambda r, c: not any(r))
+        tell(self.program_fifo, n)
+        feeding = threading.Thread(target=self.feed_readline, args=(typed,))
+        feeding.start()
+
+        joined = lambda rows: "".join(rows)
+        self.await_screen("the type question", lambda r, c: TYPE_PROMPT.rstrip() in joined(r))
+        self.tmux.type_keys("program", ["1", "Enter"])
+        self.await_screen("the scope question", lambda r, c: SCOPE_PROMPT.rstrip() in joined(r))
+        self.tmux.type_keys("program", [SCOPE, "Enter"])
+        prompt = Layout(SUBJECT_PROMPT, columns)
+        prompt_rows = [r.rstrip(" ") for r in prompt.rows]
+
+        def at_prompt(rows, cursor):
+            r = find_prompt(rows, prompt_rows, -1)
+            return r >= 0 and rows[r:r + len(prompt_rows)] == prompt_rows and \
+                cursor in [(x, r + y) for (y, x) in prompt.cursor_places(len(SUBJECT_PROMPT))]
+
+        rows, _ = self.await_screen("the subject question", at_prompt)
+        prompt_row = find_prompt(rows, prompt_rows, 0)
+
+        model = Readline()
+
+        def expectation(text, point, cols):
+            laid = Layout(SUBJECT_PROMPT + text, cols)
+            places = None if point is None else laid.cursor_places(len(SUBJECT_PROMPT) + point)
+            return [r.rstrip(" ") for r in laid.rows], places
+
+        def check_screen(text, point, cols, hint, rows_given=None):
+            wanted, places = expectation(text, point, cols)
+            if rows_given is not None:
+                wanted = rows_given
+            first = [r.rstrip(" ") for r in Layout(SUBJECT_PROMPT, cols).rows]
+
+            def check(rows, cursor):
+                return screen_problem(rows, cursor, find_prompt(rows, first, hint), wanted, places)
+
+            rows, cursor = self.settle(check)
+            row = find_prompt(rows, first, hint)
+            problem = check(rows, cursor)
+            return problem, rows, cursor, row, wanted, places
+
+        # Up to a resize: the rows are checked after it, as the model has them.
+        cut = next((i for i, k in enumerate(keys) if is_resize(k)), None)
+        if cut is not None:
+            for key in keys[:cut]:
+                model.press(key)
+            self.tmux.type_keys("program", keys[:cut])
+            self.settle(lambda rows, cursor: screen_problem(
+                rows, cursor, prompt_row, expectation(model.text(), model.point, columns)[0],
+                expectation(model.text(), model.point, columns)[1]))
+            columns = int(keys[cut].split(":")[1])
+            self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT))
+            problem, rows, cursor, prompt_row, wanted, places = check_screen(
+                model.text(), model.point, columns, prompt_row)
+            if problem:
+                out.problem = "after the resize to %d columns: %s" % (columns, problem)
+                out.detail = self.describe(wanted, places, rows, cursor, prompt_row)
+            rest = keys[cut + 1:]
+        else:
+            rest = keys
+        for key in rest:
+            model.press(key)
+        self.tmux.type_keys("program", rest)
+
+        feeding.join()
+        if self.feed_error:
+            raise Failure(self.feed_error)
+        expected = wait_file(answer_file, 20)
+        point = model.point
+        if model.text() != expected:
+            out.model_disagrees = "model %r, readline %r" % (model.text(), expected)
+            point = None
+        if not out.problem:
+            problem, rows, cursor, prompt_row, wanted, places = check_screen(
+                expected, point, columns, prompt_row, expected_rows)
+            if problem:
+                out.problem = problem
+                out.detail = self.describe(wanted, places, rows, cursor, prompt_row)
+
+        # Enter, and the three optional questions left empty.
+        self.tmux.type_keys("program", ["Enter"] * 4)
+        status = wait_file(status_file, 20).strip()
+        subject = self.git("log", "-1", "--format=%s").stdout.decode("utf-8", errors="replace").rstrip("\n")
+        want = "feat(%s): %s" % (SCOPE, trim(expected))
+        if status != "0" or subject != want:
+            answer_problem = "committed %r (status %s), readline's answer %r" % (subject, status, want)
+            out.problem = answer_problem + ("; " + out.problem if out.problem else "")
+        return out
+
+    @staticmethod
+    def describe(wanted, places, rows, cursor, prompt_row):
+        shown = rows[:]
+        while shown and not shown[-1]:
+            shown.pop()
+        lines = ["expected (from the prompt's row %d):" % prompt_row]
+        lines += ["  |%s" % r for r in wanted]
+        if places:
+            lines.append("  cursor (x, y) %s" % " or ".join(str((x, prompt_row + y)) for y, x in places))
+        lines.append("screen:")
+        lines += ["  |%s" % r for r in shown[max(0, prompt_row - 1):]]
+        lines.append("  cursor %s" % (cursor,))
+        return "\n".join(lines)
+
+
+# ---- Shrinking ----
+
+
+def shrink(worker, columns, keys, log):
+    """The fewest keys that still fail: chunks of keys dropped, smaller and
+    smaller, as long as what is left is a sequence this test types and it
+    still fails."""
+
+    def fails(candidate):
+        return simulate(candidate) is not None and worker.run(columns, candidate).problem is not None
+
+    chunk = len(keys) // 2
+    while chunk >= 1:
+        i, dropped = 0, False
+        while i < len(keys):
+            candidate = keys[:i] + keys[i + chunk:]
+            if candidate and fails(candidate):
+                keys, dropped = candidate, True
+                log("  shrunk to %d keys" % len(keys))
+            else:
+                i += chunk
+        if not dropped:
+            chunk //= 2
+    return keys
+
+
+# ---- Fixed cases ----
+
+# Keys at the subject question, the window's width, the answer committed
+# (readline's) and the rows from the prompt's first.
+FIXED_CASES = [
+    (40, ["核", "心", "模", "块", "Home", "C-d", "Right"], "心模块",
+     ["对本次提交进行简短描述(必填): 心模块"]),
+    (20, list("模空三") + ["Left"] * 3 + ["Ｘ", "Right"], "Ｘ模空三",
+     ["对本次提交进行简短描", "述(必填): Ｘ模空三"]),
+    (20, list("Ａｂｂ八六中交面") + ["Home"], "Ａｂｂ八六中交面",
+     ["对本次提交进行简短描", "述(必填): Ａｂｂ八六", "中交面"]),
+    (40, list("的一是不了人我在有他这中大来上国个到说们为子和你地") + ["Home", "A"],
+     "A的一是不了人我在有他这中大来上国个到说们为子和你地",
+     ["对本次提交进行简短描述(必填): A的一是不",
+      "了人我在有他这中大来上国个到说们为子和你",
+      "地"]),
+    (57, list("一一修五复四交") + ["C-b"] * 3 + list("3九") + ["Left"] + list("核心ｂｂ？心"),
+     "一一修五3核心ｂｂ？心九复四交",
+     ["对本次提交进行简短描述(必填): 一一修五3核心ｂｂ？心九复四",
+      "交"]),
+]
+
+
+def run_cases(worker):
+    failed = 0
+    for columns, keys, answer, rows in FIXED_CASES:
+        out = worker.run(columns, keys, expected_rows=rows)
+        want = Layout(SUBJECT_PROMPT + answer, columns).rows
+        if [r.rstrip(" ") for r in want] != rows:
+            out.problem = "the case's rows are not the answer laid out: %r" % want
+        answer_file = os.path.join(worker.dir, "answer.%d" % worker.n)
+        got = open(answer_file, encoding="utf-8").read() if os.path.exists(answer_file) else None
+        if got is not None and got != answer:
+            out.problem = "readline makes %r of the keys, not %r" % (got, answer)
+        if out.problem:
+            failed += 1
+            print("FAIL width %d, keys %s: %s\n%s" % (columns, show_keys(keys), out.problem, out.detail))
+        else:
+            print("ok   width %d, keys %s" % (columns, show_keys(keys)))
+    return failed
+
+
+# ---- Main ----
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--program", required=True, help="the built git-cmsg")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=100)
+    ap.add_argument("--jobs", type=int, default=1, help="program and readline sessions side by side")
+    ap.add_argument("--ascii", action="store_true", help="ASCII characters only")
+    ap.add_argument("--widths", default="20-100", help="the windows' widths, as 31-100")
+    ap.add_argument("--resizes", type=float, default=0.25, help="the share of sequences with a resize")
+    ap.add_argument("--without", default="", help="named keys left out, as C-y,M-BSpace")
+    ap.add_argument("--shrink", type=int, default=3, help="failures to shrink (the rest are shown as found)")
+    ap.add_argument("--cases", action="store_true", help="the fixed cases only")
+    ap.add_argument("--keys", help="one sequence (a JSON list of keys) at --width")
+    ap.add_argument("--width", type=int, default=80)
+    ap.add_argument("--verbose", action="store_true", help="a line for every sequence, not only failures")
+    args = ap.parse_args()
+
+    for tool in ("tmux", "git", "bash"):
+        if shutil.which(tool) is None:
+            sys.exit("%s is not installed (tools/deps test installs it)" % tool)
+    program = os.path.abspath(args.program)
+    if not os.access(program, os.X_OK):
+        sys.exit("no program at " + program)
+
+    scratch = tempfile.mkdtemp(prefix="git-cmsg-screen.")
+    bindir = os.path.join(scratch, "bin")
+    os.makedirs(bindir)
+    os.symlink(program, os.path.join(bindir, "git-cmsg"))  # for `git cmsg`
+    workers = []
+    lock = threading.Lock()
+
+    def log(text):
+        with lock:
+            print(text, flush=True)
+
+    try:
+        for i in range(max(1, args.jobs)):
+            workers.append(Worker(scratch, i, bindir))
+        if args.cases:
+            return 1 if run_cases(workers[0]) else 0
+        if args.keys:
+            sequences = [(args.width, json.loads(args.keys))]
+        else:
+            rng = random.Random(args.seed)
+            named = [k for k in NAMED_KEYS if k not in args.without.split(",")]
+            low, _, high = args.widths.partition("-")
+            widths = [w for w in WIDTHS if int(low) <= w <= int(high or low)] or [int(low)]
+            sequences = [random_sequence(rng, args.ascii, named, widths, args.resizes)
+                         for _ in range(args.count)]
+
+        failures, disagreements = [], []
+        next_index = [0]
+        started = time.monotonic()
+
+        def work(worker):
+            while True:
+                with lock:
+                    if next_index[0] >= len(sequences):
+                        return
+                    index = next_index[0]
+                    next_index[0] += 1
+                columns, keys = sequences[index]
+                out = worker.run(columns, keys)
+                with lock:
+                    if out.model_disagrees:
+                        disagreements.append((index, columns, keys, out.model_disagrees))
+                    if out.problem:
+                        failures.append((index, columns, keys, out))
+                    if args.verbose or out.problem:
+                        print("%s %d: width %d, %d keys" % ("FAIL" if out.problem else "ok  ", index,
+                                                             columns, len(keys)), flush=True)
+
+        threads = [threading.Thread(target=work, args=(w,)) for w in workers]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        minutes = (time.monotonic() - started) / 60
+        print("%d sequences in %.1f minutes (%.0f a minute), seed %d: %d failed, %d where the model "
+              "and readline disagree" % (len(sequences), minutes, len(sequences) / max(minutes, 1e-9),
+                                         args.seed, len(failures), len(disagreements)))
+        for index, columns, keys, what in sorted(disagreements):
+            print("MODEL %d: width %d, keys %s: %s" % (index, columns, show_keys(keys), what))
+        for number, (index, columns, keys, out) in enumerate(sorted(failures, key=lambda f: f[0])):
+            if number < args.shrink:
+                print("shrinking failure %d (%d keys)..." % (index, len(keys)), flush=True)
+                keys = shrink(workers[0], columns, keys, log)
+                out = workers[0].run(columns, keys)
+            print("FAIL %d: width %d, keys %s\n  as JSON: %s\n  %s\n%s" % (
+                index, columns, show_keys(keys), json.dumps(keys, ensure_ascii=False), out.problem,
+                out.detail))
+        return 1 if failures or disagreements else 0
+    finally:
+        for w in workers:
+            w.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
