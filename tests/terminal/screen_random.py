@@ -47,6 +47,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -479,25 +480,30 @@ class Outcome:
 
 # ---- One worker: a program session and a readline session ----
 
+# The loops in the two panes: each waits for a run's number on its fifo
+# (held open for reading and writing, so that the wait can time out), and
+# ends once this script has gone, however it went, so that the tmux server
+# ends too. Arguments: the fifo, this script's process, the worker's
+# directory, and for the program the repository.
 PROGRAM_LOOP = r"""
 trap : INT
-cd "$1" || exit 1
-while :; do
-  IFS= read -r n < "$2" || continue
-  [ "$n" = quit ] && exit 0
-  echo "$n" > file && git add file
-  git cmsg
+exec 3<>"$1"
+cd "$4" || exit 1
+while kill -0 "$2" 2>/dev/null; do
+  IFS= read -r -t 2 n <&3 || continue
+  echo "$n" > file && git add file && git cmsg
   echo "$?" > "$3/status.tmp" && mv "$3/status.tmp" "$3/status.$n"
 done
 """
 
 READLINE_LOOP = r"""
 trap : INT
-while :; do
-  IFS= read -r n < "$1" || continue
-  [ "$n" = quit ] && exit 0
+exec 3<>"$1"
+while kill -0 "$2" 2>/dev/null; do
+  IFS= read -r -t 2 n <&3 || continue
   printf '\033[H\033[2J'
-  bash --norc --noprofile -c 'IFS= read -e -r -p "> " x; printf "%s" "$x" > "$1.tmp"; mv "$1.tmp" "$1"' _ "$2/answer.$n"
+  bash --norc --noprofile -c 'IFS= read -e -r -p "> " x; printf "%s" "$x" > "$1.tmp"; mv "$1.tmp" "$1"' \
+    _ "$3/answer.$n"
 done
 """
 
@@ -537,10 +543,10 @@ class Worker:
         envs = ["%s=%s" % kv for kv in self.env.items()]
         self.tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "program", "-x", "80", "-y", str(HEIGHT),
                       "env", "-i", *envs, "bash", "--norc", "--noprofile",
-                      os.path.join(self.dir, "program.sh"), repo, self.program_fifo, self.dir)
+                      os.path.join(self.dir, "program.sh"), self.program_fifo, str(os.getpid()), self.dir, repo)
         self.tmux.run("new-session", "-d", "-s", "readline", "-x", "200", "-y", "10",
                       "env", "-i", *envs, "bash", "--norc", "--noprofile",
-                      os.path.join(self.dir, "readline.sh"), self.readline_fifo, self.dir)
+                      os.path.join(self.dir, "readline.sh"), self.readline_fifo, str(os.getpid()), self.dir)
         tty = self.tmux.run("display-message", "-p", "-t", "program", "#{pane_tty}").strip()
         self.tty_fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         tty = self.tmux.run("display-message", "-p", "-t", "readline", "#{pane_tty}").strip()
@@ -647,7 +653,7 @@ class Worker:
                       "send-keys", "-R", "-t", "program", ";", "clear-history", "-t", "program")
         self.await_screen("a blank screen", lambda r, c: not any(r))
         tell(self.program_fifo, n)
-        feeding = threading.Thread(target=self.feed_readline, args=(typed,))
+        feeding = threading.Thread(target=self.feed_readline, args=(typed,), daemon=True)
         feeding.start()
 
         joined = lambda rows: "".join(rows)
@@ -845,6 +851,9 @@ def main():
     if not os.access(program, os.X_OK):
         sys.exit("no program at " + program)
 
+    # Ended by a signal (a timeout, an interrupt), the clean-up below still runs.
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        signal.signal(sig, lambda *_: sys.exit(1))
     scratch = tempfile.mkdtemp(prefix="git-cmsg-screen.")
     bindir = os.path.join(scratch, "bin")
     os.makedirs(bindir)
@@ -893,11 +902,12 @@ def main():
                         print("%s %d: width %d, %d keys" % ("FAIL" if out.problem else "ok  ", index,
                                                              columns, len(keys)), flush=True)
 
-        threads = [threading.Thread(target=work, args=(w,)) for w in workers]
+        threads = [threading.Thread(target=work, args=(w,), daemon=True) for w in workers]
         for t in threads:
             t.start()
         for t in threads:
-            t.join()
+            while t.is_alive():
+                t.join(0.5)  # so that a signal is taken while waiting
         minutes = (time.monotonic() - started) / 60
         print("%d sequences in %.1f minutes (%.0f a minute), seed %d: %d failed, %d where the model "
               "and readline disagree" % (len(sequences), minutes, len(sequences) / max(minutes, 1e-9),
