@@ -44,7 +44,9 @@ class Builder {
       } while (column_ % 8 != 0);
       return;
     }
-    if ((c >= 0 && c < 0x20) || c == 0x7f) {
+    // wchar_t is unsigned on some targets (32-bit ARM).
+    unsigned long code = static_cast<unsigned long>(c);
+    if (code < 0x20 || code == 0x7f) {
       wchar_t caret[] = {L'^', static_cast<wchar_t>(c == 0x7f ? L'?' : c + 0x40)};
       Glyph({caret, 1}, 1);
       Glyph({caret + 1, 1}, 1);
