@@ -66,7 +66,7 @@ std::string Guidance(Field field, std::string_view line) {
   constexpr size_t kLimit = 100;
   std::string_view text = Trim(line);
   size_t length = 0;
-  std::string label = "行长度";
+  std::string_view label = "行长度";
   switch (field) {
     case Field::kType:
       return "";
@@ -89,7 +89,8 @@ std::string Guidance(Field field, std::string_view line) {
       length = text.empty() ? 0 : Utf16Length("Closes fix ") + Utf16Length(text);
       break;
   }
-  std::string guidance = label + ": " + std::to_string(length) + "/" + std::to_string(kLimit);
+  std::string guidance(label);
+  guidance += ": " + std::to_string(length) + "/" + std::to_string(kLimit);
   if (length > kLimit) {
     guidance += " 超出上限";
   }
