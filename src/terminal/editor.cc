@@ -157,10 +157,9 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
       programResumed = 0;
       session.screen.Forget();  // the shell wrote its lines meanwhile
     }
-    if (windowResized) {
-      windowResized = 0;
-      Write(session.screen.Resized(Columns()));
-    }
+    // A change of window size needs no more than drawing again: the width
+    // the line is drawn at tells the screen what the terminal did.
+    windowResized = 0;
     if (!partial && !InputWaiting()) {
       Render();
     }

@@ -198,12 +198,20 @@ std::string FitColumns(std::string_view text, int columns) {
   return out;
 }
 
-std::string Screen::ToTop() const {
+std::string Screen::ToTop(int width) const {
   std::string out = "\r";
-  if (drawn_) {
-    for (int i = 0; i < cursor_.Row; ++i) {
-      out += moves_.Up;
-    }
+  if (!drawn_) {
+    return out;
+  }
+  // A window whose width changed since the last drawing has rewrapped it:
+  // back to where the prompt now starts, and clear what the rewrap left.
+  bool rewrapped = width != frame_.Width;
+  int rows = rewrapped ? RowsAboveAfterRewrap(frame_, cursor_, width) : cursor_.Row;
+  for (int i = 0; i < rows; ++i) {
+    out += moves_.Up;
+  }
+  if (rewrapped) {
+    out += moves_.ClearDown;
   }
   return out;
 }
@@ -240,7 +248,7 @@ void WriteRows(const Frame& frame, const Moves& moves, std::string* out) {
 }  // namespace
 
 std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& below, size_t point) {
-  std::string out = ToTop();
+  std::string out = ToTop(frame.Width);
   WriteRows(frame, moves_, &out);
   int row = static_cast<int>(frame.Rows.size()) - 1;
   for (const std::string& text : below) {
@@ -263,26 +271,13 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
 }
 
 std::string Screen::Finish(const Frame& frame) {
-  std::string out = ToTop();
+  std::string out = ToTop(frame.Width);
   WriteRows(frame, moves_, &out);
   size_t last = frame.Rows.size() - 1;
   // After a full row the cursor already stands at the start of the next.
   if (!(last > 0 && frame.Rows[last].empty() && Full(frame, last - 1))) {
     out += "\r\n";
   }
-  drawn_ = false;
-  return out;
-}
-
-std::string Screen::Resized(int newWidth) {
-  std::string out = "\r";
-  if (drawn_) {
-    int rows = RowsAboveAfterRewrap(frame_, cursor_, newWidth);
-    for (int i = 0; i < rows; ++i) {
-      out += moves_.Up;
-    }
-  }
-  out += moves_.ClearDown;
   drawn_ = false;
   return out;
 }

@@ -52,16 +52,15 @@ class Screen {
 
   // Draws the frame with the rows below it (guidance, a list of choices; each
   // cut to fit one row) and puts the cursor at point. Only the rows from the
-  // prompt down are touched; nothing above the prompt.
+  // prompt down are touched; nothing above the prompt. When the frame is of
+  // another width than the last one drawn, the window has changed size and
+  // the terminal has rewrapped what was drawn: the drawing starts where the
+  // prompt now is, whether or not the change of size has been signalled yet.
   std::string Draw(const Frame& frame, const std::vector<std::string>& below, size_t point);
 
   // The line is taken: the rows below it are erased and the cursor goes to
   // the start of the row after the line.
   std::string Finish(const Frame& frame);
-
-  // The window's width changed: back to where the prompt now starts and clear
-  // from there; the next Draw starts afresh.
-  std::string Resized(int newWidth);
 
   // Clear the whole screen; the next Draw starts at its top.
   std::string Clear();
@@ -71,7 +70,7 @@ class Screen {
   void Forget();
 
  private:
-  std::string ToTop() const;
+  std::string ToTop(int width) const;
   Moves moves_;
   bool drawn_ = false;
   Frame frame_;
