@@ -19,17 +19,6 @@ launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
 
 . "$(dirname "$0")/lib.sh"
 
-# git finds the program on PATH as git-cmsg.
-bin=$scratch/bin
-mkdir -p "$bin"
-if [ -n "$launcher" ]; then
-  printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$program" >"$bin/git-cmsg"
-  chmod +x "$bin/git-cmsg"
-else
-  ln -s "$program" "$bin/git-cmsg"
-fi
-PATH=$bin:$PATH
-
 # Runs "git cmsg" with the arguments given on a blank screen and waits for
 # the type question.
 cmsg() {
