@@ -12,9 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/text.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/reader.h"
-#include "dialogue/text.h"
 #include "support.h"
 
 namespace {

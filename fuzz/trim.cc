@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/text.h"
+#include "base/text.h"
 #include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

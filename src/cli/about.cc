@@ -1,7 +1,7 @@
 #include "cli/about.h"
 
 #include "about_config.h"
-#include "dialogue/console.h"
+#include "base/io.h"
 
 std::string AboutNotice() {
   constexpr const char* kRule = "----------------------------------------\n";

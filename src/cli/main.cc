@@ -3,13 +3,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/io.h"
 #include "cli/about.h"
 #include "cli/hints.h"
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
 #include "commit/repository.h"
-#include "dialogue/console.h"
 #include "dialogue/dialogue.h"
 
 int main(int argc, char** argv) {

@@ -3,10 +3,9 @@
 #include <utf8proc.h>
 
 #ifdef GIT_CMSG_UTF8PROC_SONAME
-#include <dlfcn.h>
+#include "base/library.h"
 #endif
-
-#include "dialogue/text.h"
+#include "base/text.h"
 
 namespace {
 
@@ -59,10 +58,9 @@ ParseResult Error(std::string message) {
 using CategoryCall = utf8proc_category_t (*)(utf8proc_int32_t);
 #ifdef GIT_CMSG_UTF8PROC_SONAME
 CategoryCall LoadCategory() {
-  void* handle = dlopen(GIT_CMSG_UTF8PROC_SONAME, RTLD_NOW | RTLD_LOCAL);
-  // POSIX guarantees that a data pointer from dlsym converts to a function.
-  return handle == nullptr ? nullptr
-                           : reinterpret_cast<CategoryCall>(dlsym(handle, "utf8proc_category"));
+  CategoryCall call = nullptr;
+  FindCall(OpenLibrary(GIT_CMSG_UTF8PROC_SONAME), "utf8proc_category", &call);
+  return call;
 }
 #else
 CategoryCall LoadCategory() { return utf8proc_category; }

@@ -7,11 +7,11 @@
 
 #include <unistd.h>
 
+#include "base/io.h"
+#include "base/memory.h"
+#include "base/text.h"
 #include "commit/git_run.h"
 #include "commit/message_file.h"
-#include "dialogue/console.h"
-#include "dialogue/memory.h"
-#include "dialogue/text.h"
 
 std::string GenerateCommit(const CommitDetails& details) {
   // Answers are copied as they are; nothing is escaped, wrapped or shortened.
@@ -44,8 +44,6 @@ namespace {
 
 constexpr std::string_view kBreakingPrefix = "BREAKING CHANGE: ";
 constexpr std::string_view kClosesPrefix = "Closes fix ";
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The text after prefix when paragraph is one line that starts with it and
 // has more; nothing otherwise.

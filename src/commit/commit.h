@@ -4,12 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/failure.h"
 #include "dialogue/dialogue.h"
-
-// Why a commit could not be attempted: one line, no line feed.
-struct Failure {
-  std::string Text;
-};
 
 // Composes the message: header, then the body and footers that are present.
 std::string GenerateCommit(const CommitDetails& details);

@@ -14,7 +14,8 @@
 #include <sys/random.h>  // getentropy, on systems whose <unistd.h> lacks it
 #endif
 
-#include "commit/git_run.h"
+#include "base/fd.h"
+#include "base/io.h"
 
 MessageFile::~MessageFile() {
   if (Fd >= 0) {
@@ -41,21 +42,20 @@ std::string JoinDir(std::string_view dir, std::string_view name) {
 }
 
 bool ReadRandomDevice(const char* path, uint32_t* number) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
     return false;
   }
   unsigned char bytes[sizeof *number];
   size_t got = 0;
   while (got < sizeof bytes) {
-    ssize_t n = read(fd, bytes + got, sizeof bytes - got);
+    ssize_t n = read(fd.Get(), bytes + got, sizeof bytes - got);
     if (n > 0) {
       got += static_cast<size_t>(n);
     } else if (n == 0 || errno != EINTR) {
       break;
     }
   }
-  close(fd);
   if (got < sizeof bytes) {
     return false;
   }
@@ -102,20 +102,9 @@ std::optional<Failure> CreateMessageFile(std::string_view dir, uint32_t (*nextNu
 }
 
 std::optional<Failure> WriteMessage(const MessageFile& file, std::string_view text) {
-  // One request; the loop only continues a write the system cut short.
-  while (!text.empty()) {
-    size_t chunk = text.size() < size_t{SSIZE_MAX} ? text.size() : size_t{SSIZE_MAX};
-    ssize_t n = write(file.Fd, text.data(), chunk);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return SystemFailure("write", file.Path, errno);
-    }
-    if (n == 0) {
-      return SystemFailure("write", file.Path, EIO);  // no progress: give up
-    }
-    text.remove_prefix(static_cast<size_t>(n));
+  // One request; the retries only continue a write the system cut short.
+  if (int err = WriteFully(file.Fd, text); err != 0) {
+    return SystemFailure("write", file.Path, err);
   }
   return std::nullopt;
 }

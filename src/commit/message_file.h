@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commit/commit.h"
+#include "base/failure.h"
 
 // Owns the message file once it exists: closes it, then deletes it by its
 // path, on every way out. Failures of either step are ignored.

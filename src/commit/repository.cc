@@ -10,8 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/fd.h"
+#include "base/text.h"
 #include "commit/git_run.h"
-#include "dialogue/text.h"
 
 namespace {
 
@@ -41,10 +42,6 @@ std::optional<std::string> OneLine(const std::optional<QueryRun>& run) {
   return line;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Any byte of a character beyond ASCII counts as part of a word, as letters
 // of other scripts do.
 bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
@@ -52,18 +49,18 @@ bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(
 // The whole of a regular file of at most limit bytes; nothing otherwise.
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
   // Not blocking: a FIFO planted under the name must not hold the run up.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.Valid()) {
     return std::nullopt;
   }
   std::optional<std::string> content;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+  if (fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
       static_cast<unsigned long long>(st.st_size) <= limit) {
     content.emplace();
     char buf[65536];
     for (;;) {
-      ssize_t n = read(fd, buf, sizeof buf);
+      ssize_t n = read(fd.Get(), buf, sizeof buf);
       if (n > 0) {
         content->append(buf, static_cast<size_t>(n));
         if (content->size() > limit) {  // it grew while being read
@@ -78,7 +75,6 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) 
       }
     }
   }
-  close(fd);
   return content;
 }
 
@@ -167,19 +163,19 @@ std::vector<std::string> ScopesByUse(std::string_view headers) {
 std::optional<std::string> IssueInBranch(std::string_view branch) {
   size_t i = 0;
   while (i < branch.size()) {
-    if (!IsDigit(branch[i])) {
+    if (!IsAsciiDigit(branch[i])) {
       ++i;
       continue;
     }
     size_t begin = i;
-    while (i < branch.size() && IsDigit(branch[i])) {
+    while (i < branch.size() && IsAsciiDigit(branch[i])) {
       ++i;
     }
     size_t end = i;
     bool glued = (begin > 0 && IsWordByte(branch[begin - 1])) ||
                  (end < branch.size() && IsWordByte(branch[end]));
-    bool version = (begin >= 2 && branch[begin - 1] == '.' && IsDigit(branch[begin - 2])) ||
-                   (end + 1 < branch.size() && branch[end] == '.' && IsDigit(branch[end + 1]));
+    bool version = (begin >= 2 && branch[begin - 1] == '.' && IsAsciiDigit(branch[begin - 2])) ||
+                   (end + 1 < branch.size() && branch[end] == '.' && IsAsciiDigit(branch[end + 1]));
     if (glued || version) {
       continue;
     }

@@ -4,10 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/io.h"
+#include "base/text.h"
 #include "dialogue/choice.h"
-#include "dialogue/console.h"
 #include "dialogue/reader.h"
-#include "dialogue/text.h"
 #include "terminal/editor.h"
 
 const CommitType commitTypes[kCommitTypeCount] = {

@@ -1,6 +1,6 @@
 #include "dialogue/reader.h"
 
-#include "dialogue/memory.h"
+#include "base/memory.h"
 
 #include <cerrno>
 #include <cstring>

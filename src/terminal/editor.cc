@@ -11,30 +11,13 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "base/io.h"
 #include "terminal/session.h"
 #include "terminal/signals.h"
 
 Session session;
 
 namespace {
-
-void Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(1, bytes.data(), bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking terminal
-        pollfd wait = {.fd = 1, .events = POLLOUT};
-        poll(&wait, 1, -1);
-        continue;
-      }
-      return;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
 
 void SetTerminal(int fd, const termios& settings) {
   while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
@@ -86,7 +69,7 @@ bool InputWaiting() {
 void PassOnBeeps() {
   std::fflush(session.sink);
   if (session.sinkSize > 0 && std::memchr(session.sinkBuffer, '\a', session.sinkSize) != nullptr) {
-    Write("\a");
+    WriteOut("\a");
   }
   std::rewind(session.sink);
 }
@@ -116,7 +99,7 @@ void Render() {
   PassOnBeeps();
   if (session.clearScreen) {
     session.clearScreen = false;
-    Write(session.screen.Clear());
+    WriteOut(session.screen.Clear());
   }
   const LineInfoW* info = session.lib->line(session.el);
   std::wstring_view line(info->buffer, static_cast<size_t>(info->lastchar - info->buffer));
@@ -135,7 +118,7 @@ void Render() {
   if (!session.listing.empty()) {
     AddListing(width, &below);
   }
-  Write(session.screen.Draw(frame, below, static_cast<size_t>(info->cursor - info->buffer)));
+  WriteOut(session.screen.Draw(frame, below, static_cast<size_t>(info->cursor - info->buffer)));
 }
 
 // libedit's input: one byte per read() from the terminal, so nothing typed
@@ -371,7 +354,7 @@ bool ReadEdited(int fd, const EditRequest& request, std::string* line, EditEnd* 
   bool newline = n > 0 && got[n - 1] == L'\n';
   std::wstring_view taken(got == nullptr ? L"" : got, newline ? n - 1 : n);
   // The line as taken, with nothing under it, and the cursor on the next row.
-  Write(session.screen.Finish(LayOut(session.prompt, taken, Columns())));
+  WriteOut(session.screen.Finish(LayOut(session.prompt, taken, Columns())));
   SetTerminal(session.fd, session.original);
   RemoveHandlers();
 

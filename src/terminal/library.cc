@@ -1,7 +1,7 @@
 #include "terminal/library.h"
 
 #ifdef GIT_CMSG_EDIT_SONAME
-#include <dlfcn.h>
+#include "base/library.h"
 #endif
 
 // The termcap entry point of the terminal library libedit itself uses
@@ -15,17 +15,14 @@ namespace {
 
 template <typename F>
 bool Find(void* handle, const char* name, F* out) {
-  void* p = dlsym(handle, name);
-  // POSIX guarantees that a data pointer from dlsym converts to a function.
-  *out = reinterpret_cast<F>(p);
-  return p != nullptr;
+  return FindCall(handle, name, out);
 }
 
-// RTLD_LOCAL: what libedit brings with it (libbsd's helpers on Debian) never
-// stands in for the C library's functions in the rest of the program.
+// Loaded apart: what libedit brings with it (libbsd's helpers on Debian)
+// never stands in for the C library's functions in the rest of the program.
 EditLibrary Load(bool* ok) {
   EditLibrary lib{};
-  void* handle = dlopen(GIT_CMSG_EDIT_SONAME, RTLD_NOW | RTLD_LOCAL);
+  void* handle = OpenLibrary(GIT_CMSG_EDIT_SONAME);
   *ok = handle != nullptr && Find(handle, "el_init_fd", &lib.init) &&
         Find(handle, "el_end", &lib.end) && Find(handle, "el_wgets", &lib.gets) &&
         Find(handle, "el_wset", &lib.set) && Find(handle, "el_wget", &lib.get) &&

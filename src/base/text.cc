@@ -1,4 +1,4 @@
-#include "dialogue/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -23,3 +23,6 @@ void TrimInPlace(std::string& text);
 // not part of a valid UTF-8 sequence. Commit linters count header and line
 // lengths this way.
 size_t Utf16Length(std::string_view text);
+
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
