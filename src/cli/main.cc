@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "commit/commit.h"
 #include "commit/repository.h"
 #include "dialogue/dialogue.h"
+#include "terminal/editor.h"
 
 int main(int argc, char** argv) {
   ReopenClosedStreams();
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
   // for; the dialogue goes on without it when git has not said within two
   // seconds. The repository helps the questions, and a line counts the
   // seconds of a long git run at the end.
-  const bool atTerminal = EditingAnswers();
+  // The editor is given back before git runs.
+  std::unique_ptr<LineEditor> editor = OpenAnswerEditor();
+  const bool atTerminal = editor != nullptr;
   if (atTerminal) {
     SetHints(RepositoryHints(options.amend));
     if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
@@ -54,7 +58,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::optional<CommitDetails> details = InputCommitDetails();
+  std::optional<CommitDetails> details = InputCommitDetails(editor.get());
+  editor.reset();  // the terminal as it was
   if (!details) {
     WriteOut("输入已结束, 未提交\n");
     return 1;

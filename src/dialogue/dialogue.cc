@@ -152,12 +152,11 @@ EditRequest Request(std::string_view prompt, Field field) {
 // line editor shows the prompt and reads the line (terminal/editor.h);
 // everything else is read by the one buffered reader, as the prompt is
 // written here.
-LineEnd Ask(std::string_view prompt, Field field, std::string* answer) {
+LineEnd Ask(LineEditor* editor, std::string_view prompt, Field field, std::string* answer) {
   LineEnd end = LineEnd::kNothing;
-  EditEnd edited = EditEnd::kNothing;
   // The hints are looked at only when the line editor reads the answer.
-  if (inputReader.Begin == inputReader.End && EditingAnswers() &&
-      ReadEdited(inputReader.Fd, Request(prompt, field), answer, &edited)) {
+  if (inputReader.Begin == inputReader.End && editor != nullptr) {
+    EditEnd edited = editor->Read(Request(prompt, field), answer);
     end = edited == EditEnd::kNewline      ? LineEnd::kNewline
           : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
                                            : LineEnd::kNothing;
@@ -183,11 +182,11 @@ struct EndOfInput {
   }
 };
 
-std::optional<std::string> InputRequired(std::string_view prompt, Field field) {
+std::optional<std::string> InputRequired(LineEditor* editor, std::string_view prompt, Field field) {
   std::string answer;
   EndOfInput input;
   for (;;) {
-    LineEnd end = Ask(prompt, field, &answer);
+    LineEnd end = Ask(editor, prompt, field, &answer);
     if (!answer.empty()) {
       return answer;
     }
@@ -197,9 +196,9 @@ std::optional<std::string> InputRequired(std::string_view prompt, Field field) {
   }
 }
 
-std::optional<std::string> InputOptional(std::string_view prompt, Field field) {
+std::optional<std::string> InputOptional(LineEditor* editor, std::string_view prompt, Field field) {
   std::string answer;
-  Ask(prompt, field, &answer);
+  Ask(editor, prompt, field, &answer);
   if (answer.empty()) {
     return std::nullopt;
   }
@@ -265,13 +264,13 @@ std::string TypeList() {
 
 void NewLine() { WriteOut("\n"); }
 
-const CommitType* InputType() {
+const CommitType* InputType(LineEditor* editor) {
   const std::string list = TypeList();
   std::string answer;
   EndOfInput input;
   for (;;) {
     WriteOut(list);
-    LineEnd end = Ask(kTypePrompt, Field::kType, &answer);
+    LineEnd end = Ask(editor, kTypePrompt, Field::kType, &answer);
     if (const CommitType* type = ChooseType(answer)) {
       known.type = type->Name;
       return type;
@@ -282,44 +281,46 @@ const CommitType* InputType() {
   }
 }
 
-std::optional<std::string> InputScope() {
-  std::optional<std::string> scope = InputRequired(kScopePrompt, Field::kScope);
+std::optional<std::string> InputScope(LineEditor* editor) {
+  std::optional<std::string> scope = InputRequired(editor, kScopePrompt, Field::kScope);
   known.scope = scope.value_or("");
   return scope;
 }
-std::optional<std::string> InputSubject() { return InputRequired(kSubjectPrompt, Field::kSubject); }
-std::optional<std::string> InputBody() { return InputOptional(kBodyPrompt, Field::kBody); }
-std::optional<std::string> InputBreakingChange() {
-  return InputOptional(kBreakingChangePrompt, Field::kBreakingChange);
+std::optional<std::string> InputSubject(LineEditor* editor) {
+  return InputRequired(editor, kSubjectPrompt, Field::kSubject);
 }
-std::optional<std::string> InputCloses() { return InputOptional(kClosesPrompt, Field::kCloses); }
+std::optional<std::string> InputBody(LineEditor* editor) {
+  return InputOptional(editor, kBodyPrompt, Field::kBody);
+}
+std::optional<std::string> InputBreakingChange(LineEditor* editor) {
+  return InputOptional(editor, kBreakingChangePrompt, Field::kBreakingChange);
+}
+std::optional<std::string> InputCloses(LineEditor* editor) {
+  return InputOptional(editor, kClosesPrompt, Field::kCloses);
+}
 
 void SetHints(Hints hints) { known = Known{.hints = std::move(hints)}; }
 
-bool EditingAnswers() { return OpenEditor(inputReader.Fd); }
+std::unique_ptr<LineEditor> OpenAnswerEditor() { return LineEditor::Open(inputReader.Fd); }
 
-std::optional<CommitDetails> InputCommitDetails() {
-  // The terminal is given back, as it was, on every way out.
-  struct EndEditingOnReturn {
-    ~EndEditingOnReturn() { EndEditing(); }
-  } endEditing;
+std::optional<CommitDetails> InputCommitDetails(LineEditor* editor) {
   CommitDetails details;
-  details.Type = InputType();
+  details.Type = InputType(editor);
   if (details.Type == nullptr) {
     return std::nullopt;
   }
-  std::optional<std::string> scope = InputScope();
+  std::optional<std::string> scope = InputScope(editor);
   if (!scope) {
     return std::nullopt;
   }
   details.Scope = std::move(*scope);
-  std::optional<std::string> subject = InputSubject();
+  std::optional<std::string> subject = InputSubject(editor);
   if (!subject) {
     return std::nullopt;
   }
   details.Subject = std::move(*subject);
-  details.Body = InputBody();
-  details.BreakingChange = InputBreakingChange();
-  details.Closes = InputCloses();
+  details.Body = InputBody(editor);
+  details.BreakingChange = InputBreakingChange(editor);
+  details.Closes = InputCloses(editor);
   return details;
 }

@@ -2,10 +2,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class LineEditor;
 
 // One entry of the commit type catalogue.
 struct CommitType {
@@ -29,22 +32,21 @@ struct CommitDetails {
 };
 
 // The questions. Each writes its prompt, reads one answer through inputReader
-// (on a terminal: shows the prompt and reads the answer through the line
-// editor, editor.h) and ends the line with NewLine. The type question and the
+// (given the line editor, editor.h: shows the prompt and reads the answer
+// through it) and ends the line with NewLine. The type question and the
 // required ones ask again until they get an acceptable answer; they give up
 // (nullptr, nothing) only when two reads in a row meet the end of input with
 // nothing read.
-const CommitType* InputType();
-std::optional<std::string> InputScope();
-std::optional<std::string> InputSubject();
+const CommitType* InputType(LineEditor* editor = nullptr);
+std::optional<std::string> InputScope(LineEditor* editor = nullptr);
+std::optional<std::string> InputSubject(LineEditor* editor = nullptr);
 // The optional questions: nothing when the answer trims to nothing.
-std::optional<std::string> InputBody();
-std::optional<std::string> InputBreakingChange();
-std::optional<std::string> InputCloses();
+std::optional<std::string> InputBody(LineEditor* editor = nullptr);
+std::optional<std::string> InputBreakingChange(LineEditor* editor = nullptr);
+std::optional<std::string> InputCloses(LineEditor* editor = nullptr);
 
-// Asks the six questions in order; nothing when input ended first. The
-// terminal is given back as it was (EndEditing) before it returns.
-std::optional<CommitDetails> InputCommitDetails();
+// Asks the six questions in order; nothing when input ended first.
+std::optional<CommitDetails> InputCommitDetails(LineEditor* editor = nullptr);
 
 // Writes a single line feed to standard output.
 void NewLine();
@@ -77,6 +79,6 @@ struct Hints {
 // Sets the hints for the questions that follow.
 void SetHints(Hints hints);
 
-// Whether the answers will be read in the line editor (standard input and
-// output are terminals it can drive); opens it when so.
-bool EditingAnswers();
+// The line editor the answers are read in, when standard input and output
+// are terminals it can drive; nullptr otherwise.
+std::unique_ptr<LineEditor> OpenAnswerEditor();

@@ -12,81 +12,152 @@
 #include <unistd.h>
 
 #include "base/io.h"
-#include "terminal/session.h"
+#include "terminal/editing.h"
 #include "terminal/signals.h"
 
-Session session;
+MemoryStream::~MemoryStream() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+  }
+  std::free(buffer_);
+}
 
-namespace {
+std::string_view MemoryStream::Contents() {
+  std::fflush(file_);
+  return {buffer_, size_};
+}
+
+EditLineHandle::~EditLineHandle() {
+  fd_.Reset();  // first: see above
+  if (el_ != nullptr) {
+    CtypeScope scope(ctype_);
+    lib_.end(el_);
+  }
+}
+
+bool EditLineHandle::Duplicate(int fd) {
+  fd_.Reset(fcntl(fd, F_DUPFD_CLOEXEC, 3));
+  return fd_.Valid();
+}
+
+bool EditLineHandle::Open(FILE* out) {
+  el_ = lib_.init("git-cmsg", stdin, out, stderr, fd_.Get(), 1, 2);
+  return el_ != nullptr;
+}
+
+HistoryHandle::~HistoryHandle() {
+  if (history_ != nullptr) {
+    lib_.historyEnd(history_);
+  }
+}
+
+SettingsRestore::~SettingsRestore() {
+  if (fd_ >= 0) {
+    SetTerminal(fd_, settings_);
+  }
+}
 
 void SetTerminal(int fd, const termios& settings) {
   while (tcsetattr(fd, TCSADRAIN, &settings) != 0 && errno == EINTR) {
   }
 }
 
-const char* Capability(EditLine* el, const char* name) {
+LineView Editor::View() const {
+  const LineInfoW* line = Line();
+  return {std::wstring_view(line->buffer, static_cast<size_t>(line->lastchar - line->buffer)),
+          static_cast<size_t>(line->cursor - line->buffer)};
+}
+
+void Editor::Apply(const LineChange& change) {
+  EditLine* e = el.Get();
+  auto cursor = [this] { return static_cast<long>(Line()->cursor - Line()->buffer); };
+  auto moveTo = [&](size_t to) {
+    if (long move = static_cast<long>(to) - cursor(); move != 0) {
+      lib.cursor(e, static_cast<int>(move));
+    }
+  };
+  moveTo(change.To);
+  if (change.From != change.To) {
+    lib.erase(e, static_cast<int>(change.To - change.From));
+  }
+  if (!change.Insert.empty()) {
+    lib.insert(e, change.Insert.c_str());
+  }
+  moveTo(change.Cursor);
+}
+
+Editor& EditorOf(EditLine* el) {
+  void* editor = nullptr;
+  LoadEditLibrary()->get(el, EL_CLIENTDATA, &editor);
+  return *static_cast<Editor*>(editor);
+}
+
+namespace {
+
+const char* Capability(const Editor& editor, const char* name) {
   char* value = nullptr;
-  session.lib->get(el, EL_GETTC, name, &value, nullptr);
+  editor.lib.get(editor.el.Get(), EL_GETTC, name, &value, nullptr);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
 // The terminal's own sequences where its description has them.
-Moves TerminalMoves(EditLine* el) {
+Moves TerminalMoves(const Editor& editor) {
   Moves moves;
-  if (const char* up = Capability(el, "up")) {
+  if (const char* up = Capability(editor, "up")) {
     moves.Up = up;
   }
-  if (const char* right = Capability(el, "nd")) {
+  if (const char* right = Capability(editor, "nd")) {
     moves.Right = right;
   }
-  if (const char* clear = Capability(el, "cd")) {
+  if (const char* clear = Capability(editor, "cd")) {
     moves.ClearDown = clear;
   }
-  if (const char* clear = Capability(el, "cl")) {
+  if (const char* clear = Capability(editor, "cl")) {
     moves.ClearScreen = clear;
   }
   return moves;
 }
 
-int Columns() {
+int Columns(const Editor& editor) {
   winsize size{};
   if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
     return size.ws_col;
   }
   int columns = 0;
-  session.lib->get(session.el, EL_GETTC, "co", &columns, nullptr);
+  editor.lib.get(editor.el.Get(), EL_GETTC, "co", &columns, nullptr);
   return columns > 0 ? columns : 80;
 }
 
 // Whether more input is already waiting: then what is on the screen can wait
 // too, and a paste is drawn once, not once per key.
-bool InputWaiting() {
-  pollfd ready = {.fd = session.fd, .events = POLLIN};
+bool InputWaiting(int fd) {
+  pollfd ready = {.fd = fd, .events = POLLIN};
   return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 // libedit draws into a memory stream nobody sees; its beeps are passed on.
-void PassOnBeeps() {
-  std::fflush(session.sink);
-  if (session.sinkSize > 0 && std::memchr(session.sinkBuffer, '\a', session.sinkSize) != nullptr) {
+void PassOnBeeps(MemoryStream& sink) {
+  std::string_view drawn = sink.Contents();
+  if (drawn.find('\a') != std::string_view::npos) {
     WriteOut("\a");
   }
-  std::rewind(session.sink);
+  sink.Rewind();
 }
 
 // The choices Tab listed, as rows under the line.
-void AddListing(int width, std::vector<std::string>* below) {
+void AddListing(const std::vector<std::string>& listing, int width,
+                std::vector<std::string>* below) {
   constexpr size_t kMaxRows = 5;
   std::string row;
-  for (size_t i = 0; i < session.listing.size(); ++i) {
-    std::string next = row.empty() ? session.listing[i] : row + "  " + session.listing[i];
+  for (size_t i = 0; i < listing.size(); ++i) {
+    std::string next = row.empty() ? listing[i] : row + "  " + listing[i];
     if (!row.empty() && FitColumns(next, width - 1).size() < next.size()) {
       if (below->size() + 1 == kMaxRows + (below->empty() ? 0 : 1)) {
         below->push_back(row + "  …");
         return;
       }
       below->push_back(row);
-      next = session.listing[i];
+      next = listing[i];
     }
     row = std::move(next);
   }
@@ -95,30 +166,30 @@ void AddListing(int width, std::vector<std::string>* below) {
   }
 }
 
-void Render() {
-  PassOnBeeps();
-  if (session.clearScreen) {
-    session.clearScreen = false;
-    WriteOut(session.screen.Clear());
+void Render(Editor& editor) {
+  Question& question = editor.question;
+  PassOnBeeps(editor.sink);
+  if (question.ClearScreen) {
+    question.ClearScreen = false;
+    WriteOut(editor.screen.Clear());
   }
-  const LineInfoW* info = session.lib->line(session.el);
-  std::wstring_view line(info->buffer, static_cast<size_t>(info->lastchar - info->buffer));
-  int width = Columns();
-  Frame frame = LayOut(session.prompt, line, width);
+  LineView line = editor.View();
+  int width = Columns(editor);
+  Frame frame = LayOut(question.Prompt, line.Text, width);
   std::vector<std::string> below;
   // An incremental search shows its own line under the answer.
-  if (session.request->Guidance && line.find(L'\n') == std::wstring_view::npos) {
+  if (question.Request->Guidance && line.Text.find(L'\n') == std::wstring_view::npos) {
     std::string text;
-    AppendNarrow(line, &text);
-    std::string guidance = session.request->Guidance(text);
+    AppendNarrow(line.Text, &text);
+    std::string guidance = question.Request->Guidance(text);
     if (!guidance.empty()) {
       below.push_back(std::move(guidance));
     }
   }
-  if (!session.listing.empty()) {
-    AddListing(width, &below);
+  if (!question.Listing.empty()) {
+    AddListing(question.Listing, width, &below);
   }
-  WriteOut(session.screen.Draw(frame, below, static_cast<size_t>(info->cursor - info->buffer)));
+  WriteOut(editor.screen.Draw(frame, below, line.Cursor));
 }
 
 // libedit's input: one byte per read() from the terminal, so nothing typed
@@ -126,11 +197,13 @@ void Render() {
 // as UTF-8. A bad byte is dropped: it could not be shown. Before it waits for
 // a key, the line is drawn as it now is.
 int ReadCharacter(EditLine* el, wchar_t* out) {
-  if (!session.started) {
-    session.started = true;
-    std::wstring initial = Widen(session.request->Initial);
+  Editor& editor = EditorOf(el);
+  Question& question = editor.question;
+  if (!question.Started) {
+    question.Started = true;
+    std::wstring initial = Widen(question.Request->Initial);
     if (!initial.empty()) {
-      session.lib->insert(el, initial.c_str());
+      editor.lib.insert(el, initial.c_str());
     }
   }
   std::mbstate_t state{};
@@ -138,22 +211,22 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
   for (;;) {
     if (programResumed) {
       programResumed = 0;
-      session.screen.Forget();  // the shell wrote its lines meanwhile
+      editor.screen.Forget();  // the shell wrote its lines meanwhile
     }
     // A change of window size needs no more than drawing again: the width
     // the line is drawn at tells the screen what the terminal did.
     windowResized = 0;
-    if (!partial && !InputWaiting()) {
-      Render();
+    if (!partial && !InputWaiting(editor.fd)) {
+      Render(editor);
     }
     char byte = 0;
-    ssize_t n = read(session.fd, &byte, 1);
+    ssize_t n = read(editor.fd, &byte, 1);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
       }
       if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking descriptor
-        pollfd wait = {.fd = session.fd, .events = POLLIN};
+        pollfd wait = {.fd = editor.fd, .events = POLLIN};
         poll(&wait, 1, -1);
         continue;
       }
@@ -185,12 +258,9 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
       }
     }
     if (c != L'\t') {
-      session.listing.clear();
+      question.Listing.clear();
     }
-    if (session.recent.size() >= 8) {
-      session.recent.erase(0, 1);
-    }
-    session.recent.push_back(c);
+    question.Trail.Read(c);
     *out = c;
     return 1;
   }
@@ -202,122 +272,45 @@ wchar_t* NoPrompt(EditLine*) {
   return empty;
 }
 
-void Configure(EditLine* el) {
-  const EditLibrary& lib = *session.lib;
+// Opens libedit on the terminal; whether it is ready to edit.
+bool Start(Editor& editor) {
+  const EditLibrary& lib = editor.lib;
+  if (!editor.el.Duplicate(editor.fd) || editor.sink.File() == nullptr) {
+    return false;
+  }
+  CtypeScope scope(editor.ctype.Get());
+  editor.restore.Arm(editor.fd, editor.original);
+  bool opened = editor.el.Open(editor.sink.File());
+  // el_init sets the terminal to libedit's idea of its normal mode; between
+  // answers it keeps exactly the user's.
+  SetTerminal(editor.fd, editor.original);
+  EditLine* el = editor.el.Get();
+  int editing = 0;
+  if (!opened || lib.get(el, EL_EDITMODE, &editing) != 0 || editing == 0) {
+    return false;
+  }
+  editor.screen = Screen(TerminalMoves(editor));
+  if (HistoryW* history = editor.history.Get()) {
+    HistEventW event;
+    lib.history(history, &event, H_SETSIZE, 100);
+    lib.history(history, &event, H_SETUNIQUE, 1);
+  }
+  lib.set(el, EL_CLIENTDATA, &editor);
   lib.set(el, EL_EDITOR, L"emacs");
   lib.set(el, EL_SIGNAL, 0);  // handled here instead, restoring the exact settings
   lib.set(el, EL_GETCFN, ReadCharacter);
   lib.set(el, EL_PROMPT, NoPrompt);
-  if (session.history != nullptr) {
-    lib.set(el, EL_HIST, lib.history, session.history);
+  if (editor.history.Get() != nullptr) {
+    lib.set(el, EL_HIST, lib.history, editor.history.Get());
   }
-  ConfigureKeys(el);
-}
-
-void Close(EditLine* el, int editFd) {
-  close(editFd);  // first, so el_end cannot flush typed-ahead input
-  if (el != nullptr) {
-    session.lib->end(el);
-  }
-}
-
-bool Open(int fd) {
-  if (fd == session.declined) {
-    return false;
-  }
-  session.declined = fd;
-  if (!isatty(fd) || !isatty(1)) {
-    return false;
-  }
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
-    return false;
-  }
-  termios original;
-  if (tcgetattr(fd, &original) != 0 || tcsetattr(fd, TCSADRAIN, &original) != 0) {
-    return false;
-  }
-  const EditLibrary* lib = LoadEditLibrary();
-  if (lib == nullptr) {
-    return false;
-  }
-  session.lib = lib;
-  char entry[4096];  // the size BSD termcap asks for; ncurses ignores it
-  if (lib->termEntry(entry, term) != 1) {
-    return false;
-  }
-  locale_t ctype = OpenUtf8Ctype();
-  if (ctype == locale_t{}) {
-    return false;
-  }
-  int editFd = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  FILE* sink = open_memstream(&session.sinkBuffer, &session.sinkSize);
-  if (editFd < 0 || sink == nullptr) {
-    if (editFd >= 0) {
-      close(editFd);
-    }
-    if (sink != nullptr) {
-      std::fclose(sink);
-    }
-    std::free(session.sinkBuffer);
-    session.sinkBuffer = nullptr;
-    freelocale(ctype);
-    return false;
-  }
-
-  CtypeScope scope(ctype);
-  EditLine* el = lib->init("git-cmsg", stdin, sink, stderr, editFd, 1, 2);
-  // el_init sets the terminal to libedit's idea of its normal mode; between
-  // answers it keeps exactly the user's.
-  SetTerminal(fd, original);
-  int editing = 0;
-  if (el == nullptr || lib->get(el, EL_EDITMODE, &editing) != 0 || editing == 0) {
-    Close(el, editFd);
-    SetTerminal(fd, original);
-    std::fclose(sink);
-    std::free(session.sinkBuffer);
-    session.sinkBuffer = nullptr;
-    freelocale(ctype);
-    return false;
-  }
-  session.open = true;
-  session.fd = fd;
-  session.editFd = editFd;
-  session.ctype = ctype;
-  session.el = el;
-  session.sink = sink;
-  session.original = original;
-  session.screen = Screen(TerminalMoves(el));
-  session.history = lib->historyInit();
-  if (session.history != nullptr) {
-    HistEventW event;
-    lib->history(session.history, &event, H_SETSIZE, 100);
-    lib->history(session.history, &event, H_SETUNIQUE, 1);
-  }
-  Configure(el);
+  ConfigureKeys(editor);
   return true;
 }
 
-// The answer is remembered for Up and Down, and for Ctrl-R.
-void Remember(std::wstring_view answer, bool blank) {
-  if (blank) {
-    return;
-  }
-  if (session.answers.empty() || session.answers.back() != answer) {
-    session.answers.emplace_back(answer);
-  }
-  if (session.history != nullptr) {
-    HistEventW event;
-    std::wstring text(answer);
-    session.lib->history(session.history, &event, H_ENTER, text.c_str());
-  }
-}
-
-bool Blank(std::wstring_view text) {
+bool Blank(const EditRequest& request, std::wstring_view text) {
   for (wchar_t c : text) {
-    bool space = session.request->IsSpace != nullptr
-                     ? session.request->IsSpace(static_cast<char32_t>(c))
-                     : c == L' ' || c == L'\t';
+    bool space = request.IsSpace != nullptr ? request.IsSpace(static_cast<char32_t>(c))
+                                            : c == L' ' || c == L'\t';
     if (!space) {
       return false;
     }
@@ -325,69 +318,79 @@ bool Blank(std::wstring_view text) {
   return true;
 }
 
+// The answer is remembered for Up and Down, and for Ctrl-R.
+void Remember(Editor& editor, std::wstring_view answer) {
+  if (editor.answers.empty() || editor.answers.back() != answer) {
+    editor.answers.emplace_back(answer);
+  }
+  if (HistoryW* history = editor.history.Get()) {
+    HistEventW event;
+    std::wstring text(answer);
+    editor.lib.history(history, &event, H_ENTER, text.c_str());
+  }
+}
+
 }  // namespace
 
-bool OpenEditor(int fd) { return session.open ? session.fd == fd : Open(fd); }
-
-bool ReadEdited(int fd, const EditRequest& request, std::string* line, EditEnd* end) {
-  if (!OpenEditor(fd)) {
-    return false;
+std::unique_ptr<LineEditor> LineEditor::Open(int fd) {
+  if (!isatty(fd) || !isatty(1)) {
+    return nullptr;
   }
-  line->clear();
-  CtypeScope scope(session.ctype);
-  session.request = &request;
-  session.prompt = Widen(request.Prompt);
-  session.started = false;
-  session.clearScreen = false;
-  session.listing.clear();
-  session.recent.clear();
-  session.lastCommand = 0;
-  session.recallAsked = false;
-  session.browse.clear();
-  session.candidatesAsked = false;
-  session.candidates.clear();
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+    return nullptr;
+  }
+  termios original;
+  if (tcgetattr(fd, &original) != 0 || tcsetattr(fd, TCSADRAIN, &original) != 0) {
+    return nullptr;
+  }
+  const EditLibrary* lib = LoadEditLibrary();
+  if (lib == nullptr) {
+    return nullptr;
+  }
+  char entry[4096];  // the size BSD termcap asks for; ncurses ignores it
+  if (lib->termEntry(entry, term) != 1) {
+    return nullptr;
+  }
+  OwnedCtype ctype(OpenUtf8Ctype());
+  if (ctype.Get() == locale_t{}) {
+    return nullptr;
+  }
+  auto editor = std::make_unique<Editor>(*lib, fd, original, std::move(ctype));
+  if (!Start(*editor)) {
+    return nullptr;
+  }
+  return std::unique_ptr<LineEditor>(new LineEditor(std::move(editor)));
+}
 
-  InstallHandlers(session.fd, session.original);
+LineEditor::LineEditor(std::unique_ptr<Editor> editor) : editor_(std::move(editor)) {}
+
+LineEditor::~LineEditor() = default;
+
+EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
+  Editor& editor = *editor_;
+  line->clear();
+  CtypeScope scope(editor.ctype.Get());
+  editor.question = Question{.Request = &request, .Prompt = Widen(request.Prompt)};
+
+  InstallHandlers(editor.fd, editor.original);
   int count = 0;
-  const wchar_t* got = session.lib->gets(session.el, &count);
+  const wchar_t* got = editor.lib.gets(editor.el.Get(), &count);
   size_t n = got == nullptr || count <= 0 ? 0 : static_cast<size_t>(count);
   bool newline = n > 0 && got[n - 1] == L'\n';
   std::wstring_view taken(got == nullptr ? L"" : got, newline ? n - 1 : n);
   // The line as taken, with nothing under it, and the cursor on the next row.
-  WriteOut(session.screen.Finish(LayOut(session.prompt, taken, Columns())));
-  SetTerminal(session.fd, session.original);
+  WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, Columns(editor))));
+  SetTerminal(editor.fd, editor.original);
   RemoveHandlers();
 
   AppendNarrow(taken, line);
   if (newline) {
     line->push_back('\n');
   }
-  *end = n == 0 ? EditEnd::kNothing : newline ? EditEnd::kNewline : EditEnd::kEndOfInput;
-  Remember(taken, Blank(taken));
-  session.request = nullptr;
-  return true;
-}
-
-void EndEditing() {
-  session.declined = -1;
-  if (!session.open) {
-    return;
+  if (!Blank(request, taken)) {
+    Remember(editor, taken);
   }
-  {
-    CtypeScope scope(session.ctype);
-    // el_end sets the terminal with TCSAFLUSH, which would discard what was
-    // typed ahead; with its descriptor closed that setting fails, harmlessly,
-    // and the terminal is given back here without a flush.
-    Close(session.el, session.editFd);
-    if (session.history != nullptr) {
-      session.lib->historyEnd(session.history);
-    }
-  }
-  std::fclose(session.sink);
-  std::free(session.sinkBuffer);
-  SetTerminal(session.fd, session.original);
-  freelocale(session.ctype);
-  const EditLibrary* lib = session.lib;
-  session = Session{};
-  session.lib = lib;
+  editor.question = Question{};
+  return n == 0 ? EditEnd::kNothing : newline ? EditEnd::kNewline : EditEnd::kEndOfInput;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,7 @@
 // loaded and a UTF-8 character type exists; otherwise every answer is read as
 // a plain line by the caller.
 //
-// Once opened the editor stays open until EndEditing. The terminal is in the
+// Once opened the editor stays open until it is destroyed. The terminal is in the
 // editor's mode only while an answer is read, and only then are signal
 // handlers installed: an interrupt or quit restores the terminal and ends the
 // program by the same signal, a suspension restores it and redraws the line
@@ -47,15 +48,26 @@ enum class EditEnd {
   kNothing,     // the end-of-file key on an empty line, or a failed read
 };
 
-// Opens the editor for fd when it can be used there; whether it is open.
-bool OpenEditor(int fd);
+struct Editor;
 
-// Reads one answer through the editor, which shows the prompt itself; the
-// line goes into *line. Returns false, having read and written nothing, when
-// the editor is not to be used for fd.
-bool ReadEdited(int fd, const EditRequest& request, std::string* line, EditEnd* end);
+// The editor, open on one terminal until it is destroyed.
+class LineEditor {
+ public:
+  // Opens the editor for fd when it can be used there (see above); nullptr
+  // otherwise.
+  static std::unique_ptr<LineEditor> Open(int fd);
 
-// Gives the terminal back with the settings it had before the editor opened,
-// without discarding typed-ahead input, and frees the editor and the answers
-// it remembered; nothing when no editor is open.
-void EndEditing();
+  // Gives the terminal back with the settings it had before the editor
+  // opened, without discarding typed-ahead input, and frees the editor and
+  // the answers it remembered.
+  ~LineEditor();
+  LineEditor(const LineEditor&) = delete;
+  LineEditor& operator=(const LineEditor&) = delete;
+
+  // Reads one answer, showing the prompt itself; the line goes into *line.
+  EditEnd Read(const EditRequest& request, std::string* line);
+
+ private:
+  explicit LineEditor(std::unique_ptr<Editor> editor);
+  std::unique_ptr<Editor> editor_;
+};

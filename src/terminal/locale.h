@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <locale.h>
 
@@ -9,6 +10,24 @@
 // the program's texts are always UTF-8. The user's own comes first when it is
 // UTF-8; then the usual names of UTF-8 locales. locale_t{} when there is none.
 locale_t OpenUtf8Ctype();
+
+// Owns a character type, such as OpenUtf8Ctype's, and frees it; move-only.
+class OwnedCtype {
+ public:
+  explicit OwnedCtype(locale_t ctype) : ctype_(ctype) {}
+  OwnedCtype(OwnedCtype&& other) noexcept : ctype_(std::exchange(other.ctype_, locale_t{})) {}
+  OwnedCtype& operator=(OwnedCtype&&) = delete;
+  ~OwnedCtype() {
+    if (ctype_ != locale_t{}) {
+      freelocale(ctype_);
+    }
+  }
+
+  locale_t Get() const { return ctype_; }
+
+ private:
+  locale_t ctype_;
+};
 
 // Makes a character type current for this thread while it lives: libedit and
 // wcwidth decode, measure and encode characters with the thread's locale.

@@ -1,0 +1,151 @@
+#pragma once
+
+// The open editor's parts, shared by editor.cc (opening, reading, drawing)
+// and keys.cc (the editor's own key commands). libedit's callbacks are given
+// only the EditLine*; they reach the editor through libedit's client data
+// (EditorOf).
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <termios.h>
+
+#include "base/fd.h"
+#include "terminal/editor.h"
+#include "terminal/library.h"
+#include "terminal/line_edit.h"
+#include "terminal/locale.h"
+#include "terminal/screen.h"
+
+// A stream into memory, closed and freed with its owner: libedit draws into
+// it, unseen.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&buffer_, &size_)) {}
+  ~MemoryStream();
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+
+  FILE* File() const { return file_; }
+  // What was written since the last Rewind, flushed.
+  std::string_view Contents();
+  void Rewind() { std::rewind(file_); }
+
+ private:
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+  FILE* file_;
+};
+
+// libedit's handle and its own duplicate of the terminal's descriptor, which
+// is closed first: el_end sets the terminal with TCSAFLUSH, which would
+// discard what was typed ahead, and with its descriptor closed that setting
+// fails, harmlessly.
+class EditLineHandle {
+ public:
+  EditLineHandle(const EditLibrary& lib, locale_t ctype) : lib_(lib), ctype_(ctype) {}
+  ~EditLineHandle();
+  EditLineHandle(const EditLineHandle&) = delete;
+  EditLineHandle& operator=(const EditLineHandle&) = delete;
+
+  // Takes a duplicate of fd; whether it could.
+  bool Duplicate(int fd);
+  // el_init on the duplicate, drawing into out; whether it opened.
+  bool Open(FILE* out);
+  EditLine* Get() const { return el_; }
+
+ private:
+  const EditLibrary& lib_;
+  locale_t ctype_;
+  UniqueFd fd_;
+  EditLine* el_ = nullptr;
+};
+
+// The history Ctrl-R searches, ended with its owner.
+class HistoryHandle {
+ public:
+  explicit HistoryHandle(const EditLibrary& lib) : lib_(lib), history_(lib.historyInit()) {}
+  ~HistoryHandle();
+  HistoryHandle(const HistoryHandle&) = delete;
+  HistoryHandle& operator=(const HistoryHandle&) = delete;
+
+  HistoryW* Get() const { return history_; }
+
+ private:
+  const EditLibrary& lib_;
+  HistoryW* history_;
+};
+
+// Gives the terminal the settings saved, once armed, when its owner ends.
+class SettingsRestore {
+ public:
+  SettingsRestore() = default;
+  ~SettingsRestore();
+  SettingsRestore(const SettingsRestore&) = delete;
+  SettingsRestore& operator=(const SettingsRestore&) = delete;
+
+  void Arm(int fd, const termios& settings) {
+    fd_ = fd;
+    settings_ = settings;
+  }
+
+ private:
+  int fd_ = -1;
+  termios settings_{};
+};
+
+// Sets the terminal, again after an interruption.
+void SetTerminal(int fd, const termios& settings);
+
+// What lives while one question is read; the next question starts from a
+// new one.
+struct Question {
+  const EditRequest* Request = nullptr;
+  std::wstring Prompt;
+  bool Started = false;              // the initial text is on the line
+  bool ClearScreen = false;          // Ctrl-L: the screen is cleared before the next drawing
+  std::vector<std::string> Listing;  // the choices Tab listed, under the line
+  KeyTrail Trail;
+  std::optional<std::vector<std::string>> Candidates;  // asked on the first Tab
+  std::optional<AnswerBrowser> Browser;                // made on the first Up
+};
+
+// The open editor. Its members end in the reverse order of their
+// declaration: libedit first, then its history and the stream it drew into,
+// then the terminal's settings are given back, then the character type is
+// freed.
+struct Editor {
+  Editor(const EditLibrary& library, int terminal, const termios& settings, OwnedCtype utf8)
+      : lib(library),
+        fd(terminal),
+        original(settings),
+        ctype(std::move(utf8)),
+        history(library),
+        el(library, ctype.Get()) {}
+
+  const EditLibrary& lib;
+  const int fd;            // the input descriptor it reads, a terminal
+  const termios original;  // its settings before, and between answers
+  const OwnedCtype ctype;
+  SettingsRestore restore;
+  MemoryStream sink;      // where libedit's own drawing goes, unseen
+  HistoryHandle history;  // for Ctrl-R
+  EditLineHandle el;
+  Screen screen{Moves{}};
+  KillRing kills;
+  std::vector<std::wstring> answers;  // this run's answers, oldest first, for Up
+  Question question;
+
+  const LineInfoW* Line() const { return lib.line(el.Get()); }
+  LineView View() const;
+  // Gives libedit's line the change.
+  void Apply(const LineChange& change);
+};
+
+// The editor whose line libedit passes to a callback.
+Editor& EditorOf(EditLine* el);
+
+// Binds the keys and adds the editor's own commands (keys.cc).
+void ConfigureKeys(Editor& editor);

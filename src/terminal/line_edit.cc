@@ -1,0 +1,252 @@
+#include "terminal/line_edit.h"
+
+#include <cwctype>
+#include <utility>
+
+#include "terminal/locale.h"
+
+namespace {
+
+bool Attached(wchar_t c) { return c != L'\0' && ColumnsOf(c) == 0; }
+
+bool IsSpace(SpaceTest isSpace, wchar_t c) {
+  return isSpace != nullptr ? isSpace(static_cast<char32_t>(c)) : c == L' ' || c == L'\t';
+}
+
+// A word for Alt-Backspace and Alt-D, as the shells have it: letters and
+// digits of any script.
+bool InWord(wchar_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0; }
+
+LineChange MoveTo(LineView line, size_t cursor) {
+  return LineChange{line.Cursor, line.Cursor, {}, cursor};
+}
+
+LineChange Erase(size_t from, size_t to) { return LineChange{from, to, {}, from}; }
+
+// The characters [from, to) of the line, killed.
+std::pair<size_t, size_t> KillRange(LineView line, KillCommand command, SpaceTest isSpace) {
+  std::wstring_view text = line.Text;
+  size_t cursor = line.Cursor;
+  size_t from = cursor;
+  size_t to = cursor;
+  switch (command) {
+    case KillCommand::kSpaceWord:
+      while (from > 0 && IsSpace(isSpace, text[from - 1])) {
+        --from;
+      }
+      while (from > 0 && !IsSpace(isSpace, text[from - 1])) {
+        --from;
+      }
+      break;
+    case KillCommand::kWordBack:
+      while (from > 0 && !InWord(text[from - CharacterBefore(text, from)])) {
+        from -= CharacterBefore(text, from);
+      }
+      while (from > 0 && InWord(text[from - CharacterBefore(text, from)])) {
+        from -= CharacterBefore(text, from);
+      }
+      break;
+    case KillCommand::kWordForward: {
+      // The character a run of marks belongs to decides.
+      auto base = [text](size_t p) {
+        while (p < text.size() && Attached(text[p])) {
+          ++p;
+        }
+        return p < text.size() ? text[p] : L'\0';
+      };
+      while (to < text.size() && !InWord(base(to))) {
+        to += CharacterUnder(text, to);
+      }
+      while (to < text.size() && InWord(base(to))) {
+        to += CharacterUnder(text, to);
+      }
+      break;
+    }
+    case KillCommand::kToEnd:
+      to = text.size();
+      break;
+    case KillCommand::kToStart:
+      from = 0;
+      break;
+  }
+  return {from, to};
+}
+
+std::string Narrow(std::wstring_view text) {
+  std::string narrow;
+  AppendNarrow(text, &narrow);
+  return narrow;
+}
+
+}  // namespace
+
+size_t CharacterBefore(std::wstring_view text, size_t at) {
+  if (at == 0) {
+    return 0;
+  }
+  size_t p = at - 1;
+  while (p > 0 && Attached(text[p])) {
+    --p;
+  }
+  return at - p;
+}
+
+size_t CharacterUnder(std::wstring_view text, size_t at) {
+  size_t p = at;
+  while (p < text.size() && Attached(text[p])) {
+    ++p;
+  }
+  if (p < text.size()) {
+    ++p;
+  }
+  while (p < text.size() && Attached(text[p])) {
+    ++p;
+  }
+  return p - at;
+}
+
+std::optional<LineChange> Edit(LineView line, LineCommand command) {
+  size_t before = CharacterBefore(line.Text, line.Cursor);
+  size_t under = CharacterUnder(line.Text, line.Cursor);
+  switch (command) {
+    case LineCommand::kLeft:
+      return before == 0 ? std::nullopt : std::optional(MoveTo(line, line.Cursor - before));
+    case LineCommand::kRight:
+      return under == 0 ? std::nullopt : std::optional(MoveTo(line, line.Cursor + under));
+    case LineCommand::kErasePrevious:
+      return before == 0 ? std::nullopt : std::optional(Erase(line.Cursor - before, line.Cursor));
+    case LineCommand::kDeleteNext:
+      break;
+  }
+  return under == 0 ? std::nullopt : std::optional(Erase(line.Cursor, line.Cursor + under));
+}
+
+void KeyTrail::Read(wchar_t key) {
+  if (recent_.size() >= 8) {
+    recent_.erase(0, 1);
+  }
+  recent_.push_back(key);
+}
+
+void KeyTrail::Mark(Command command) {
+  last_ = command;
+  recent_.clear();
+}
+
+bool KeyTrail::Follows(Command command, std::initializer_list<std::wstring_view> keys) const {
+  if (last_ != command) {
+    return false;
+  }
+  for (std::wstring_view key : keys) {
+    if (recent_ == key) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<LineChange> KillRing::Kill(LineView line, KillCommand command, SpaceTest isSpace,
+                                         KeyTrail* trail) {
+  auto [from, to] = KillRange(line, command, isSpace);
+  if (from == to) {
+    return std::nullopt;
+  }
+  std::wstring_view text = line.Text.substr(from, to - from);
+  bool chained =
+      trail->Follows(KeyTrail::kKill, {L"\x17", L"\x0b", L"\x15", L"\x1b\x7f", L"\x1b\x08",
+                                       L"\x1b"
+                                       L"d"});
+  bool forward = from == line.Cursor;
+  if (!chained) {
+    killed_ = text;
+  } else if (forward) {
+    killed_ += text;
+  } else {
+    killed_.insert(0, text);
+  }
+  trail->Mark(KeyTrail::kKill);
+  return Erase(from, to);
+}
+
+std::optional<LineChange> KillRing::Yank(LineView line) const {
+  if (killed_.empty()) {
+    return std::nullopt;
+  }
+  return LineChange{line.Cursor, line.Cursor, killed_, line.Cursor + killed_.size()};
+}
+
+Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace) {
+  Completion completion;
+  size_t start = 0;
+  while (start < line.Cursor && IsSpace(isSpace, line.Text[start])) {
+    ++start;
+  }
+  if (start < line.Cursor && IsSpace(isSpace, line.Text[line.Cursor - 1])) {
+    completion.Result = Completion::kNoWord;
+    return completion;
+  }
+  std::string word = Narrow(line.Text.substr(start, line.Cursor - start));
+  std::string_view common;
+  for (const std::string& candidate : candidates) {
+    if (!candidate.starts_with(word)) {
+      continue;
+    }
+    if (completion.Matches.empty()) {
+      common = candidate;
+    } else {
+      size_t n = 0;
+      while (n < common.size() && n < candidate.size() && common[n] == candidate[n]) {
+        ++n;
+      }
+      common = common.substr(0, n);
+    }
+    completion.Matches.push_back(candidate);
+  }
+  if (completion.Matches.empty()) {
+    completion.Result = Completion::kNoMatch;
+    return completion;
+  }
+  // Back to a character boundary: candidates may differ inside one's bytes.
+  const std::string& first = completion.Matches[0];
+  size_t n = common.size();
+  while (n > word.size() && n < first.size() &&
+         (static_cast<unsigned char>(first[n]) & 0xc0) == 0x80) {
+    --n;
+  }
+  if (n > word.size()) {
+    completion.Result = Completion::kCompleted;
+    completion.Insert = Widen(std::string_view(first).substr(word.size(), n - word.size()));
+  } else {
+    completion.Result =
+        completion.Matches.size() == 1 ? Completion::kComplete : Completion::kChoice;
+  }
+  return completion;
+}
+
+AnswerBrowser::AnswerBrowser(std::vector<std::wstring> earlier,
+                             std::optional<std::wstring> recalled)
+    : answers_(std::move(earlier)) {
+  if (recalled && (answers_.empty() || answers_.back() != *recalled)) {
+    answers_.push_back(std::move(*recalled));
+  }
+  at_ = answers_.size();
+}
+
+std::optional<std::wstring> AnswerBrowser::Previous(std::wstring_view line) {
+  if (at_ == 0) {
+    return std::nullopt;
+  }
+  if (at_ == answers_.size()) {
+    typed_ = line;
+  }
+  --at_;
+  return answers_[at_];
+}
+
+std::optional<std::wstring> AnswerBrowser::Next() {
+  if (at_ >= answers_.size()) {
+    return std::nullopt;
+  }
+  ++at_;
+  return at_ == answers_.size() ? typed_ : answers_[at_];
+}
