@@ -1,0 +1,80 @@
+#include "terminal/graphemes.h"
+
+#include <cstdint>
+
+#include <utf8proc.h>
+
+#ifdef GIT_CMSG_UTF8PROC_SONAME
+#include "base/library.h"
+#endif
+#include "terminal/locale.h"
+
+namespace {
+
+using BreakCall = utf8proc_bool (*)(utf8proc_int32_t, utf8proc_int32_t, utf8proc_int32_t*);
+
+#ifdef GIT_CMSG_UTF8PROC_SONAME
+BreakCall Load() {
+  BreakCall call = nullptr;
+  FindCall(OpenLibrary(GIT_CMSG_UTF8PROC_SONAME), "utf8proc_grapheme_break_stateful", &call);
+  return call;
+}
+#else
+BreakCall Load() { return utf8proc_grapheme_break_stateful; }
+#endif
+
+BreakCall Rules() {
+  static const BreakCall call = Load();
+  return call;
+}
+
+// wchar_t is unsigned on some targets (32-bit ARM); a value beyond Unicode
+// has no properties either way.
+utf8proc_int32_t CodePoint(wchar_t c) {
+  return static_cast<utf8proc_int32_t>(static_cast<uint32_t>(c));
+}
+
+}  // namespace
+
+bool LoadClusterRules() { return Rules() != nullptr; }
+
+size_t ClusterEnd(std::wstring_view text, size_t from) {
+  if (from >= text.size()) {
+    return text.size();
+  }
+  BreakCall rules = Rules();
+  // Each cluster is read from its own start: a boundary leaves nothing of
+  // what came before for the rules to remember.
+  utf8proc_int32_t state = 0;
+  size_t end = from + 1;
+  for (; end < text.size(); ++end) {
+    bool boundary = rules != nullptr ? rules(CodePoint(text[end - 1]), CodePoint(text[end]), &state)
+                                     : ColumnsOf(text[end]) != 0;
+    if (boundary) {
+      break;
+    }
+  }
+  return end;
+}
+
+size_t BoundaryBefore(std::wstring_view text, size_t at) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = ClusterEnd(text, start);
+    if (end >= at || end == start) {
+      return start;
+    }
+    start = end;
+  }
+}
+
+size_t BoundaryAfter(std::wstring_view text, size_t at) {
+  size_t start = 0;
+  while (start < text.size()) {
+    start = ClusterEnd(text, start);
+    if (start > at) {
+      break;
+    }
+  }
+  return start;
+}
