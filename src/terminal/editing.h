@@ -5,6 +5,8 @@
 // only the EditLine*; they reach the editor through libedit's client data
 // (EditorOf).
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "base/fd.h"
 #include "terminal/editor.h"
+#include "terminal/input.h"
 #include "terminal/library.h"
 #include "terminal/line_edit.h"
 #include "terminal/locale.h"
@@ -123,7 +126,8 @@ struct Editor {
         original(settings),
         ctype(std::move(utf8)),
         history(library),
-        el(library, ctype.Get()) {}
+        el(library, ctype.Get()),
+        input(terminal) {}
 
   const EditLibrary& lib;
   const int fd;            // the input descriptor it reads, a terminal
@@ -134,6 +138,18 @@ struct Editor {
   HistoryHandle history;  // for Ctrl-R
   EditLineHandle el;
   Screen screen{Moves{}};
+  // The keys, and the terminal's answers to where its cursor is.
+  TerminalInput input;
+  bool silent = false;  // the terminal did not answer in time: not asked again
+  // How the terminal drew the characters whose width terminals disagree on.
+  MeasuredWidths measured;
+  // The window changed size at resizedAt: the line is drawn again once the
+  // size has settled, or at the next key.
+  bool resizing = false;
+  std::chrono::steady_clock::time_point resizedAt;
+  // The request that followed the last drawing, and the window's height then.
+  uint64_t drawnRequest = 0;
+  int drawnHeight = 0;
   KillRing kills;
   std::vector<std::wstring> answers;  // this run's answers, oldest first, for Up
   Question question;

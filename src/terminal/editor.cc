@@ -1,5 +1,6 @@
 #include "terminal/editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "base/io.h"
 #include "terminal/editing.h"
+#include "terminal/graphemes.h"
 #include "terminal/signals.h"
 
 MemoryStream::~MemoryStream() {
@@ -128,11 +130,101 @@ int Columns(const Editor& editor) {
   return columns > 0 ? columns : 80;
 }
 
-// Whether more input is already waiting: then what is on the screen can wait
-// too, and a paste is drawn once, not once per key.
-bool InputWaiting(int fd) {
-  pollfd ready = {.fd = fd, .events = POLLIN};
-  return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+int Height() {
+  winsize size{};
+  return ioctl(1, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
+}
+
+// How long the terminal is given to answer where its cursor is (it answers at
+// once; the time is for a slow connection), and how long the window's size is
+// to stay the same before the line is drawn again after a change.
+constexpr int kAnswerMs = 500;
+constexpr int kSettleMs = 120;
+
+// The characters of text whose width terminals disagree on that were not
+// measured yet, once each.
+void InDoubt(const MeasuredWidths& measured, std::wstring_view text,
+             std::vector<std::wstring>* found) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = ClusterEnd(text, start);
+    std::wstring_view cluster = text.substr(start, end - start);
+    if (WidthInDoubt(cluster) && !measured.contains(cluster) &&
+        std::find(found->begin(), found->end(), cluster) == found->end()) {
+      found->emplace_back(cluster);
+    }
+    start = end;
+  }
+}
+
+// Asks the terminal how it draws the characters in doubt: each is drawn at
+// the start of the cursor's row, which the drawing then writes over, and the
+// terminal says where the cursor went after each of its code points.
+void Measure(Editor& editor, std::wstring_view line, const std::vector<std::string>& below,
+             int width) {
+  std::vector<std::wstring> clusters;
+  InDoubt(editor.measured, line, &clusters);
+  for (const std::string& text : below) {
+    InDoubt(editor.measured, Widen(text), &clusters);
+  }
+  if (clusters.empty() || editor.silent) {
+    return;
+  }
+  std::string probe = "\r";
+  uint64_t first = editor.input.Asked() + 1;
+  for (const std::wstring& cluster : clusters) {
+    for (wchar_t c : cluster) {
+      AppendNarrow({&c, 1}, &probe);
+      probe += editor.input.Ask();
+    }
+    probe += '\r';
+  }
+  WriteOut(probe);
+  if (!editor.input.Await(editor.input.Asked(), kAnswerMs)) {
+    editor.silent = true;
+    return;
+  }
+  uint64_t n = first;
+  for (const std::wstring& cluster : clusters) {
+    std::vector<int> advances;
+    int column = 0;
+    bool fits = true;
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      std::optional<Position> at = editor.input.Answer(n++);
+      int next = at ? at->Column : -1;
+      fits = fits && next >= column && next < width - 1;
+      advances.push_back(next - column);
+      column = next;
+    }
+    if (fits) {  // else one that reaches the margin: measured wrong, laid out by the C library
+      editor.measured.emplace(cluster, std::move(advances));
+    }
+  }
+}
+
+// After the window changed width, asks the terminal where the cursor now is,
+// so that the drawing starts where the prompt is; false when the size changed
+// again meanwhile, and the drawing waits for it to settle.
+bool Relocate(Editor& editor, int width) {
+  if (!editor.screen.Rewrapped(width) || editor.silent) {
+    return true;
+  }
+  int height = Height();
+  WriteOut(editor.input.Ask());
+  uint64_t asked = editor.input.Asked();
+  if (!editor.input.Await(asked, kAnswerMs)) {
+    editor.silent = true;
+    return true;
+  }
+  if (windowResized || Columns(editor) != width || Height() != height) {
+    return false;
+  }
+  if (editor.drawnRequest != 0) {
+    if (std::optional<Position> after = editor.input.Answer(editor.drawnRequest)) {
+      editor.screen.Reported(*after, editor.drawnHeight);
+    }
+  }
+  editor.screen.Relocate(*editor.input.Answer(asked), width, height);
+  return true;
 }
 
 // libedit draws into a memory stream nobody sees; its beeps are passed on.
@@ -145,13 +237,13 @@ void PassOnBeeps(MemoryStream& sink) {
 }
 
 // The choices Tab listed, as rows under the line.
-void AddListing(const std::vector<std::string>& listing, int width,
+void AddListing(const std::vector<std::string>& listing, int width, const MeasuredWidths& measured,
                 std::vector<std::string>* below) {
   constexpr size_t kMaxRows = 5;
   std::string row;
   for (size_t i = 0; i < listing.size(); ++i) {
     std::string next = row.empty() ? listing[i] : row + "  " + listing[i];
-    if (!row.empty() && FitColumns(next, width - 1).size() < next.size()) {
+    if (!row.empty() && FitColumns(next, width - 1, &measured).size() < next.size()) {
       if (below->size() + 1 == kMaxRows + (below->empty() ? 0 : 1)) {
         below->push_back(row + "  …");
         return;
@@ -166,16 +258,20 @@ void AddListing(const std::vector<std::string>& listing, int width,
   }
 }
 
-void Render(Editor& editor) {
+// Draws the line as it is now; false when the window's size changed while it
+// was being found where the line is.
+bool Render(Editor& editor) {
   Question& question = editor.question;
   PassOnBeeps(editor.sink);
   if (question.ClearScreen) {
     question.ClearScreen = false;
     WriteOut(editor.screen.Clear());
   }
-  LineView line = editor.View();
   int width = Columns(editor);
-  Frame frame = LayOut(question.Prompt, line.Text, width);
+  if (!Relocate(editor, width)) {
+    return false;
+  }
+  LineView line = editor.View();
   std::vector<std::string> below;
   // An incremental search shows its own line under the answer.
   if (question.Request->Guidance && line.Text.find(L'\n') == std::wstring_view::npos) {
@@ -187,9 +283,22 @@ void Render(Editor& editor) {
     }
   }
   if (!question.Listing.empty()) {
-    AddListing(question.Listing, width, &below);
+    AddListing(question.Listing, width, editor.measured, &below);
   }
-  WriteOut(editor.screen.Draw(frame, below, line.Cursor));
+  Measure(editor, line.Text, below, width);
+  Frame frame = LayOut(question.Prompt, line.Text, width, &editor.measured);
+  std::string out = editor.screen.Draw(frame, below, line.Cursor, &editor.measured);
+  // Where the terminal then has the cursor tells, after a change of size,
+  // how it rewraps; it is asked while that is not known.
+  editor.drawnRequest = 0;
+  if (editor.screen.WantsReport() && !editor.silent && !editor.input.Awaiting()) {
+    out += editor.input.Ask();
+    editor.drawnRequest = editor.input.Asked();
+    editor.drawnHeight = Height();
+  }
+  WriteOut(out);
+  editor.resizing = false;
+  return true;
 }
 
 // libedit's input: one byte per read() from the terminal, so nothing typed
@@ -213,21 +322,33 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
       programResumed = 0;
       editor.screen.Forget();  // the shell wrote its lines meanwhile
     }
-    // A change of window size needs no more than drawing again: the width
-    // the line is drawn at tells the screen what the terminal did.
-    windowResized = 0;
-    if (!partial && !InputWaiting(editor.fd)) {
-      Render(editor);
+    // The terminal has rewrapped the line already: it is drawn again once
+    // the size has settled (a window dragged wider or narrower changes size
+    // many times), or at the next key.
+    if (windowResized) {
+      windowResized = 0;
+      editor.resizing = true;
+      editor.resizedAt = std::chrono::steady_clock::now();
+      editor.screen.Resized(Columns(editor));
     }
-    char byte = 0;
-    ssize_t n = read(editor.fd, &byte, 1);
-    if (n < 0) {
-      if (errno == EINTR) {
+    int wait = -1;
+    if (!partial && !editor.input.Waiting()) {
+      auto settled = editor.resizedAt + std::chrono::milliseconds(kSettleMs);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          settled - std::chrono::steady_clock::now());
+      if (editor.resizing && left.count() > 0) {
+        wait = static_cast<int>(left.count());
+      } else if (!Render(editor)) {
         continue;
       }
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {  // a non-blocking descriptor
-        pollfd wait = {.fd = editor.fd, .events = POLLIN};
-        poll(&wait, 1, -1);
+    }
+    char byte = 0;
+    int n = editor.input.Next(&byte, wait);
+    if (n == -2) {
+      continue;  // settled
+    }
+    if (n < 0) {
+      if (errno == EINTR) {
         continue;
       }
       return -1;
@@ -256,6 +377,12 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
         state = std::mbstate_t{};
         continue;
       }
+    }
+    // Enter: the terminal's answers still to come are read now, in the
+    // editor's mode, rather than after the line is taken.
+    if ((c == L'\r' || c == L'\n') && editor.input.Awaiting() && !editor.silent &&
+        !editor.input.Await(editor.input.Asked(), kAnswerMs)) {
+      editor.silent = true;
     }
     if (c != L'\t') {
       question.Listing.clear();
@@ -348,7 +475,8 @@ std::unique_ptr<LineEditor> LineEditor::Open(int fd) {
   if (lib == nullptr) {
     return nullptr;
   }
-  char entry[4096];  // the size BSD termcap asks for; ncurses ignores it
+  LoadClusterRules();  // without them, marks go with the character before
+  char entry[4096];    // the size BSD termcap asks for; ncurses ignores it
   if (lib->termEntry(entry, term) != 1) {
     return nullptr;
   }
@@ -380,7 +508,27 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
   bool newline = n > 0 && got[n - 1] == L'\n';
   std::wstring_view taken(got == nullptr ? L"" : got, newline ? n - 1 : n);
   // The line as taken, with nothing under it, and the cursor on the next row.
-  WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, Columns(editor))));
+  int width = Columns(editor);
+  if (!editor.silent && (editor.screen.Rewrapped(width) || editor.input.Awaiting())) {
+    // libedit has given the terminal back in its normal mode, which would
+    // show the terminal's answers and keep them from being read until a line
+    // feed: they are read in a quiet mode.
+    termios quiet;
+    if (tcgetattr(editor.fd, &quiet) == 0) {
+      quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+      quiet.c_cc[VMIN] = 1;
+      quiet.c_cc[VTIME] = 0;
+      tcsetattr(editor.fd, TCSANOW, &quiet);
+    }
+  }
+  Relocate(editor, width);
+  Measure(editor, taken, {}, width);
+  WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, width, &editor.measured)));
+  // The terminal's answers are read here, not left to what reads next.
+  if (editor.input.Awaiting() && !editor.silent &&
+      !editor.input.Await(editor.input.Asked(), kAnswerMs)) {
+    editor.silent = true;
+  }
   SetTerminal(editor.fd, editor.original);
   RemoveHandlers();
 

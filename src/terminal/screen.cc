@@ -1,10 +1,40 @@
 #include "terminal/screen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include "terminal/graphemes.h"
 #include "terminal/locale.h"
 
+bool WidthInDoubt(std::wstring_view cluster) {
+  for (wchar_t c : cluster) {
+    uint32_t code = static_cast<uint32_t>(c);
+    if (code == 0x200D ||                        // zero width joiner
+        code == 0xFE0E || code == 0xFE0F ||      // text and emoji presentation
+        code == 0x20E3 ||                        // combining enclosing keycap
+        (code >= 0x1F1E6 && code <= 0x1F1FF) ||  // regional indicators
+        (code >= 0x1F3FB && code <= 0x1F3FF) ||  // skin tones
+        (code >= 0xE0020 && code <= 0xE007F)) {  // tags
+      return true;
+    }
+  }
+  return false;
+}
+
 namespace {
+
+const std::vector<int>* MeasuredFor(const MeasuredWidths* measured, std::wstring_view cluster) {
+  if (measured == nullptr) {
+    return nullptr;
+  }
+  auto found = measured->find(cluster);
+  return found != measured->end() && found->second.size() == cluster.size() ? &found->second
+                                                                            : nullptr;
+}
+
+// A measured advance, kept to what a cell can be.
+int Advance(int measured) { return std::clamp(measured, 0, 2); }
 
 class Builder {
  public:
@@ -13,59 +43,40 @@ class Builder {
     NewRow();
   }
 
-  // One glyph of the given width; text is what the terminal is sent for it.
-  void Glyph(std::wstring_view text, int width) {
-    if (width == 0) {
-      Append(text);  // joins the cell before it
+  // What moves the cursor on by width columns (0: joins the cell before it);
+  // text is what the terminal is sent for it. What does not fit is wrapped
+  // by the terminal to the next row.
+  void Put(std::wstring_view text, int width) {
+    if (width <= 0) {
+      Append(text);
       return;
     }
-    if (column_ + width > frame_.Width) {
-      while (column_ < frame_.Width) {
-        Put(L" ", 1);  // the columns a wide character cannot use
-      }
-    }
-    if (column_ >= frame_.Width) {
+    if (column_ + width > frame_.Width && column_ > 0) {
       NewRow();
     }
-    Put(text, width);
+    Settle({row_, column_});
+    Append(text);
+    frame_.Cells.back().push_back(width);
+    column_ += width;
   }
 
-  // A line feed in the line: the row ends here.
-  void Break() { NewRow(); }
-
-  void Character(wchar_t c) {
-    if (c == L'\n') {
-      Break();
-      return;
-    }
-    if (c == L'\t') {
-      do {
-        Glyph(L" ", 1);
-      } while (column_ % 8 != 0);
-      return;
-    }
-    // wchar_t is unsigned on some targets (32-bit ARM).
-    unsigned long code = static_cast<unsigned long>(c);
-    if (code < 0x20 || code == 0x7f) {
-      wchar_t caret[] = {L'^', static_cast<wchar_t>(c == 0x7f ? L'?' : c + 0x40)};
-      Glyph({caret, 1}, 1);
-      Glyph({caret + 1, 1}, 1);
-      return;
-    }
-    int width = ColumnsOf(c);
-    if (width < 0) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "\\U+%04lX", static_cast<unsigned long>(c));
-      for (const char* p = hex; *p != '\0'; ++p) {
-        wchar_t w = static_cast<unsigned char>(*p);
-        Glyph({&w, 1}, 1);
+  // One character, a cluster, as the terminal draws it.
+  void Character(std::wstring_view cluster, const MeasuredWidths* measured) {
+    const std::vector<int>* advances = MeasuredFor(measured, cluster);
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      if (advances != nullptr) {
+        Put(cluster.substr(i, 1), Advance((*advances)[i]));
+      } else {
+        CodePoint(cluster[i]);
       }
-      return;
     }
-    Glyph({&c, 1}, width > 2 ? 2 : width);
   }
 
-  // Where the next glyph of width 1 would start.
+  // The cursor before the next character stands where its first cell will:
+  // these points wait for it.
+  void Await(size_t point) { waiting_.push_back(point); }
+
+  // Where the cursor stands after what is laid out.
   Position Here() const {
     if (column_ >= frame_.Width) {
       return {row_ + 1, 0};
@@ -73,38 +84,67 @@ class Builder {
     return {row_, column_};
   }
 
-  // Where the glyph drawn first for c starts.
-  Position Before(wchar_t c) const {
-    if (c == L'\n') {
-      return Here();
+  Frame Take(std::vector<Position> points) {
+    Settle(Here());
+    for (auto [point, at] : settled_) {
+      points[point] = at;
     }
-    int width = c == L'\t' ? 1 : ColumnsOf(c);
-    if (width < 1) {
-      width = 1;
+    frame_.Points = std::move(points);
+    // The end may stand at the start of a row nothing has been drawn on yet.
+    while (static_cast<int>(frame_.Rows.size()) <= frame_.Points.back().Row) {
+      NewRow();
     }
-    if (column_ + width > frame_.Width) {
-      return {row_ + 1, 0};
-    }
-    return Here();
+    return std::move(frame_);
   }
 
-  Frame Take() { return std::move(frame_); }
-
  private:
+  void CodePoint(wchar_t c) {
+    if (c == L'\n') {
+      Settle(Here());
+      frame_.Fed.back() = true;
+      NewRow();
+      return;
+    }
+    if (c == L'\t') {
+      do {
+        Put(L" ", 1);
+      } while (column_ % 8 != 0);
+      return;
+    }
+    // wchar_t is unsigned on some targets (32-bit ARM).
+    unsigned long code = static_cast<unsigned long>(c);
+    if (code < 0x20 || code == 0x7f) {
+      wchar_t caret[] = {L'^', static_cast<wchar_t>(c == 0x7f ? L'?' : c + 0x40)};
+      Put({caret, 1}, 1);
+      Put({caret + 1, 1}, 1);
+      return;
+    }
+    int width = ColumnsOf(c);
+    if (width < 0) {
+      char hex[24];
+      std::snprintf(hex, sizeof hex, "\\U+%04lX", code);
+      for (const char* p = hex; *p != '\0'; ++p) {
+        wchar_t w = static_cast<unsigned char>(*p);
+        Put({&w, 1}, 1);
+      }
+      return;
+    }
+    Put({&c, 1}, width > 2 ? 2 : width);
+  }
+
+  void Settle(Position at) {
+    for (size_t point : waiting_) {
+      settled_.emplace_back(point, at);
+    }
+    waiting_.clear();
+  }
+
   void NewRow() {
     frame_.Rows.emplace_back();
     frame_.Cells.emplace_back();
+    frame_.Fed.push_back(false);
     row_ = static_cast<int>(frame_.Rows.size()) - 1;
     column_ = 0;
-  }
-
-  void Put(std::wstring_view text, int width) {
-    if (column_ >= frame_.Width) {
-      NewRow();
-    }
-    Append(text);
-    frame_.Cells.back().push_back(width);
-    column_ += width;
   }
 
   void Append(std::wstring_view text) { AppendNarrow(text, &frame_.Rows.back()); }
@@ -112,179 +152,278 @@ class Builder {
   Frame frame_;
   int row_ = 0;
   int column_ = 0;
+  std::vector<size_t> waiting_;
+  std::vector<std::pair<size_t, Position>> settled_;
 };
+
+int Used(const std::vector<int>& cells) {
+  int used = 0;
+  for (int width : cells) {
+    used += width;
+  }
+  return used;
+}
 
 }  // namespace
 
-Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width) {
+Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width,
+             const MeasuredWidths* measured) {
   Builder builder(width);
-  for (wchar_t c : prompt) {
-    int w = ColumnsOf(c);
-    builder.Glyph({&c, 1}, w < 0 ? 0 : w);
+  for (size_t start = 0; start < prompt.size();) {
+    size_t end = ClusterEnd(prompt, start);
+    builder.Character(prompt.substr(start, end - start), measured);
+    start = end;
   }
-  std::vector<Position> points;
-  points.reserve(line.size() + 1);
-  for (wchar_t c : line) {
-    points.push_back(ColumnsOf(c) == 0 && c != L'\n' ? builder.Here() : builder.Before(c));
-    builder.Character(c);
+  std::vector<Position> points(line.size() + 1);
+  for (size_t start = 0; start < line.size();) {
+    size_t end = ClusterEnd(line, start);
+    for (size_t i = start; i < end; ++i) {
+      builder.Await(i);
+    }
+    builder.Character(line.substr(start, end - start), measured);
+    start = end;
   }
-  points.push_back(builder.Here());
-  Frame frame = builder.Take();
-  frame.Points = std::move(points);
-  // The end may stand at the start of a row nothing has been drawn on yet.
-  while (static_cast<int>(frame.Rows.size()) <= frame.Points.back().Row) {
-    frame.Rows.emplace_back();
-    frame.Cells.emplace_back();
-  }
-  return frame;
+  builder.Await(line.size());
+  return builder.Take(std::move(points));
 }
 
-int RowsAboveAfterRewrap(const Frame& drawn, Position cursor, int newWidth) {
-  if (newWidth <= 0 || drawn.Rows.empty()) {
-    return cursor.Row;
-  }
-  // Counted in columns, as the terminal counts its cells: the cursor keeps
-  // its column of the wrapped line, or goes to the line's end when it stood
-  // past the last cell used in its row.
-  auto used = [&drawn](size_t row) {
-    int columns = 0;
-    for (int width : drawn.Cells[row]) {
-      columns += width;
-    }
-    return columns;
-  };
-  size_t row = static_cast<size_t>(cursor.Row);
-  bool atEnd = row >= drawn.Cells.size() || cursor.Column >= used(row);
-  long offset = cursor.Column;
-  for (size_t r = 0; r < row && r < drawn.Cells.size(); ++r) {
-    offset += used(r);
-  }
-  int rows = 0;
-  int column = 0;
-  long at = 0;
-  for (const std::vector<int>& cells : drawn.Cells) {
-    for (int width : cells) {
-      if (column + width > newWidth) {
-        ++rows;
-        column = 0;
-      }
-      if (!atEnd && at == offset) {
-        return rows;
-      }
-      column += width;
-      at += width;
-    }
-  }
-  return rows;
-}
-
-std::string FitColumns(std::string_view text, int columns) {
+std::string FitColumns(std::string_view text, int columns, const MeasuredWidths* measured) {
   std::wstring wide = Widen(text);
   size_t n = 0;
   int used = 0;
   while (n < wide.size()) {
-    int w = ColumnsOf(wide[n]);
-    if (w < 0) {
-      w = 1;
+    size_t end = ClusterEnd(wide, n);
+    std::wstring_view cluster = std::wstring_view(wide).substr(n, end - n);
+    int w = 0;
+    const std::vector<int>* advances = MeasuredFor(measured, cluster);
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      int cell = advances != nullptr ? Advance((*advances)[i]) : ColumnsOf(cluster[i]);
+      w += cell < 0 ? 1 : cell;
     }
     if (used + w > columns) {
       break;
     }
     used += w;
-    ++n;
+    n = end;
   }
   std::string out;
   AppendNarrow(std::wstring_view(wide).substr(0, n), &out);
   return out;
 }
 
-std::string Screen::ToTop(int width) const {
-  std::string out = "\r";
-  if (!drawn_) {
-    return out;
+// ---- When the window changes width ----
+
+// A cell that does not fit in what is left of a row starts the next, as the
+// terminals rewrap: the same rule the terminal wrapped them by at first.
+int RowsOf(const LineCells& run, int width) {
+  int row = 0;
+  int column = 0;
+  for (int w : run) {
+    if (column + w > width && column > 0) {
+      ++row;
+      column = 0;
+    }
+    column += w;
   }
-  // A window whose width changed since the last drawing has rewrapped it:
-  // back to where the prompt now starts, and clear what the rewrap left.
-  bool rewrapped = width != frame_.Width;
-  int rows = rewrapped ? RowsAboveAfterRewrap(frame_, cursor_, width) : cursor_.Row;
-  for (int i = 0; i < rows; ++i) {
-    out += moves_.Up;
-  }
-  if (rewrapped) {
-    out += moves_.ClearDown;
-  }
-  return out;
+  return row + 1;
 }
+
+// Past the last cell: where one more, one column wide, would go.
+Position PlaceOf(const LineCells& run, size_t cell, int width) {
+  int row = 0;
+  int column = 0;
+  for (size_t i = 0;; ++i) {
+    int w = i < run.size() ? run[i] : 1;
+    if (column + w > width && column > 0) {
+      ++row;
+      column = 0;
+    }
+    if (i >= cell) {
+      return {row, column};
+    }
+    column += w;
+  }
+}
+
+Located Locate(const Drawing& drawing, Rewrapping known, Position reported, int width,
+               int narrowest, std::optional<int> rowBefore) {
+  int before = 0;
+  for (const LineCells& run : drawing.Before) {
+    before += RowsOf(run, width);
+  }
+  Position rewrapped = PlaceOf(drawing.Current, drawing.Cell, width);
+  int kept = drawing.RowsIntoCurrent;
+  Rewrapping way = known;
+  if (way == Rewrapping::kUnknown && rewrapped.Row != kept) {
+    int keptColumn = std::min(drawing.Column, std::max(narrowest, 1) - 1);
+    if (reported.Column != rewrapped.Column) {
+      way = Rewrapping::kKeepsRows;
+    } else if (reported.Column != keptColumn) {
+      way = Rewrapping::kRewraps;
+    } else if (rowBefore) {
+      way = reported.Row < *rowBefore ? Rewrapping::kRewraps : Rewrapping::kKeepsRows;
+    } else {
+      way = Rewrapping::kRewraps;  // as most terminals do
+    }
+  }
+  return {way, before + (way == Rewrapping::kKeepsRows ? kept : rewrapped.Row)};
+}
+
+// ---- Drawing ----
 
 namespace {
 
-bool Full(const Frame& frame, size_t row) {
-  int used = 0;
-  for (int width : frame.Cells[row]) {
-    used += width;
+std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
+
+// The frame's rows from first on, written from where row first goes: a row
+// the line fed, and the row before seam, end by a line feed; the others run
+// into each other, as the terminal wraps them.
+void WriteRows(const Frame& frame, int first, int seam, std::string* out) {
+  for (int r = first; r < static_cast<int>(frame.Rows.size()); ++r) {
+    if (r > first && (frame.Fed[static_cast<size_t>(r) - 1] || r == seam)) {
+      *out += "\r\n";
+    }
+    *out += frame.Rows[static_cast<size_t>(r)];
   }
-  return used >= frame.Width;
 }
 
-// The rows of the frame, written from the start of its first row; the cursor
-// ends after the last one, everything after it cleared.
-void WriteRows(const Frame& frame, const Moves& moves, std::string* out) {
-  for (size_t r = 0; r < frame.Rows.size(); ++r) {
-    if (r > 0) {
-      if (!Full(frame, r - 1)) {
-        *out += moves.ClearDown;  // a row ended early, by a line feed
-        *out += "\r\n";
-      } else if (frame.Rows[r].empty()) {
-        // Into the row after a full one, which the terminal enters only when
-        // something is written: a space, taken back at once.
-        *out += " \r";
-      }
-    }
-    *out += frame.Rows[r];
+// The cell a column of a row starts, counted from the row's first.
+size_t CellAt(const std::vector<int>& cells, int column) {
+  size_t i = 0;
+  for (int at = 0; i < cells.size() && at < column; ++i) {
+    at += cells[i];
   }
-  *out += moves.ClearDown;
+  return i;
 }
 
 }  // namespace
 
-std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& below, size_t point) {
-  std::string out = ToTop(frame.Width);
-  WriteRows(frame, moves_, &out);
-  int row = static_cast<int>(frame.Rows.size()) - 1;
-  for (const std::string& text : below) {
-    out += "\r\n";
-    out += FitColumns(text, frame.Width - 1);
-    ++row;
+void Screen::Resized(int width) { narrowest_ = std::min(narrowest_, width); }
+
+void Screen::Relocate(Position reported, int width, int height) {
+  if (!drawn_) {
+    return;
   }
-  Position target = frame.Points[point < frame.Points.size() ? point : frame.Points.size() - 1];
-  for (; row > target.Row; --row) {
+  std::optional<int> before = heightBefore_ == height ? rowBefore_ : std::nullopt;
+  Located located = Locate(drawing_, way_, reported, width, std::min(narrowest_, width), before);
+  way_ = located.Way;
+  relocatedWidth_ = width;
+  relocatedCursorRow_ = reported.Row;
+  relocatedStart_ = reported.Row - located.RowsAbove;
+}
+
+int Screen::ToTop(int width, std::string* out) {
+  *out += '\r';
+  if (!drawn_) {
+    return 0;
+  }
+  int up = cursor_.Row - top_;
+  int first = top_;
+  if (width != drawing_.Width) {
+    if (relocatedWidth_ == width) {
+      up = relocatedCursorRow_ - std::max(relocatedStart_, 0);
+      first = std::max(-relocatedStart_, 0);
+    } else {
+      // Not asked (the terminal does not answer): as most terminals rewrap.
+      Rewrapping way = way_ == Rewrapping::kUnknown ? Rewrapping::kRewraps : way_;
+      up = Locate(drawing_, way, {}, width, width, std::nullopt).RowsAbove;
+      first = 0;
+    }
+  }
+  for (int i = 0; i < up; ++i) {
+    *out += moves_.Up;
+  }
+  return first;
+}
+
+std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& below, size_t point,
+                         const MeasuredWidths* measured) {
+  std::string out;
+  int first = ToTop(frame.Width, &out);
+  out += moves_.ClearDown;
+  Position target = frame.Points[std::min(point, frame.Points.size() - 1)];
+  bool known = way_ != Rewrapping::kUnknown;
+  int seam = known ? -1 : target.Row;
+  WriteRows(frame, first, seam, &out);
+  // What is under the line is wrapped into it: the line's last row is filled
+  // with spaces, and each row under it.
+  int width = frame.Width;
+  int last = static_cast<int>(frame.Rows.size()) - 1;
+  out += Spaces(width - Used(frame.Cells.back()));
+  std::vector<std::string> rows = below;
+  if (!known && rows.empty()) {
+    rows.emplace_back();  // a line kept under the cursor's: see Locate
+  }
+  for (const std::string& text : rows) {
+    std::string fitted = FitColumns(text, width - 1, measured);
+    out += fitted;
+    std::wstring wide = Widen(fitted);
+    Frame laid = LayOut(L"", wide, width, measured);
+    out += Spaces(width - Used(laid.Cells.front()));
+    ++last;
+  }
+  for (int row = last; row > target.Row; --row) {
     out += moves_.Up;
   }
   out += '\r';
   for (int i = 0; i < target.Column; ++i) {
     out += moves_.Right;
   }
-  frame_ = frame;
+
+  // What the terminal keeps together, to find the first row again.
+  int start = seam >= 0 ? seam : target.Row;
+  while (start > 0 && !frame.Fed[static_cast<size_t>(start) - 1] && seam < 0) {
+    --start;
+  }
+  Drawing drawing;
+  drawing.Width = width;
+  LineCells run;
+  for (int r = 0; r < start; ++r) {
+    const std::vector<int>& cells = frame.Cells[static_cast<size_t>(r)];
+    run.insert(run.end(), cells.begin(), cells.end());
+    if (frame.Fed[static_cast<size_t>(r)] || r + 1 == start) {
+      drawing.Before.push_back(std::move(run));
+      run.clear();
+    }
+  }
+  for (int r = start; r <= target.Row; ++r) {
+    const std::vector<int>& cells = frame.Cells[static_cast<size_t>(r)];
+    if (r == target.Row) {
+      drawing.Cell = drawing.Current.size() + CellAt(cells, target.Column);
+    }
+    drawing.Current.insert(drawing.Current.end(), cells.begin(), cells.end());
+  }
+  drawing.RowsIntoCurrent = target.Row - start;
+  drawing.Column = target.Column;
+  drawing_ = std::move(drawing);
   cursor_ = target;
+  top_ = first;
   drawn_ = true;
+  narrowest_ = width;
+  rowBefore_.reset();
+  relocatedWidth_ = 0;
   return out;
 }
 
 std::string Screen::Finish(const Frame& frame) {
-  std::string out = ToTop(frame.Width);
-  WriteRows(frame, moves_, &out);
-  size_t last = frame.Rows.size() - 1;
-  // After a full row the cursor already stands at the start of the next.
-  if (!(last > 0 && frame.Rows[last].empty() && Full(frame, last - 1))) {
-    out += "\r\n";
-  }
+  std::string out;
+  int first = ToTop(frame.Width, &out);
+  out += moves_.ClearDown;
+  WriteRows(frame, first, -1, &out);
+  out += "\r\n";
   drawn_ = false;
+  top_ = 0;
+  relocatedWidth_ = 0;
   return out;
 }
 
 std::string Screen::Clear() {
   drawn_ = false;
+  top_ = 0;
   return moves_.ClearScreen;
 }
 
-void Screen::Forget() { drawn_ = false; }
+void Screen::Forget() {
+  drawn_ = false;
+  top_ = 0;
+}
