@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <utility>
+
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -71,6 +73,11 @@ std::string_view Trim(std::string_view text) {
     }
     text.remove_prefix(n);
   }
+  return TrimEnd(text);
+}
+
+std::string_view TrimEnd(std::string_view text) {
+  char32_t cp;
   while (!text.empty()) {
     size_t n = DecodeLastUtf8(text, &cp);
     if (n == 0 || !IsWhiteSpace(cp)) {
@@ -79,6 +86,23 @@ std::string_view Trim(std::string_view text) {
     text.remove_suffix(n);
   }
   return text;
+}
+
+void TrimLinesInPlace(std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  std::string_view rest = text;
+  for (;;) {
+    size_t end = rest.find('\n');
+    lines += TrimEnd(rest.substr(0, end));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    lines += '\n';
+    rest.remove_prefix(end + 1);
+  }
+  TrimInPlace(lines);
+  text = std::move(lines);
 }
 
 void TrimInPlace(std::string& text) {

@@ -17,6 +17,12 @@ bool IsWhiteSpace(char32_t cp);
 // UTF-8 sequence is not white space and stops the trimming at its end.
 std::string_view Trim(std::string_view text);
 void TrimInPlace(std::string& text);
+// Removes trailing white space only.
+std::string_view TrimEnd(std::string_view text);
+// For text of several lines (ended by line feeds): removes the white space at
+// the end of every line, then trims the whole, so that blank lines at either
+// end go too; the line feeds between lines stay.
+void TrimLinesInPlace(std::string& text);
 
 // The length of text as JavaScript counts it, in UTF-16 code units: two for
 // a character above U+FFFF, one for any other, and one for each byte that is

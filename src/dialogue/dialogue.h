@@ -20,8 +20,10 @@ inline constexpr size_t kCommitTypeCount = 8;
 extern const CommitType commitTypes[kCommitTypeCount];
 
 // The answers of one dialogue, in the order asked. Every text is trimmed and
-// holds no line feed; Scope and Subject are never empty, and the optional
-// fields hold nothing rather than an empty text.
+// holds no line feed, but for Body and BreakingChange typed in the line
+// editor, whose lines may be several (none with white space at its end);
+// Scope and Subject are never empty, and the optional fields hold nothing
+// rather than an empty text.
 struct CommitDetails {
   const CommitType* Type = nullptr;  // into commitTypes, never a copy
   std::string Scope;

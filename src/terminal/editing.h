@@ -144,6 +144,31 @@ struct Editor {
   void Apply(const LineChange& change);
 };
 
+// libedit's input (EL_GETCFN), also read by the commands that take the key
+// after them: 1 and a key in *out, 0 when the terminal hung up, -1 when the
+// read failed.
+int ReadCharacter(EditLine* el, wchar_t* out);
+
+// Carriage returns and line feeds as the terminal sent them: libedit's edit
+// mode has the terminal swap the two (ICRNL and INLCR), so that Enter reads
+// as a line feed and Ctrl-J as a carriage return. Typed-ahead lines left for
+// the shell stay ended by line feeds that way.
+class LineEnds {
+ public:
+  // The terminal's settings now.
+  explicit LineEnds(int fd);
+  template <typename Char>
+  Char AsSent(Char c) const {
+    if (swapped_ && (c == '\r' || c == '\n')) {
+      return c == '\r' ? '\n' : '\r';
+    }
+    return c;
+  }
+
+ private:
+  bool swapped_ = false;
+};
+
 // The editor whose line libedit passes to a callback.
 Editor& EditorOf(EditLine* el);
 

@@ -173,15 +173,26 @@ void Render(Editor& editor) {
     question.ClearScreen = false;
     WriteOut(editor.screen.Clear());
   }
-  LineView line = editor.View();
+  LineView raw = editor.View();
+  std::wstring line = Shown(raw.Text, question.Request->Multiline);
   int width = Columns(editor);
-  Frame frame = LayOut(question.Prompt, line.Text, width);
+  Frame frame = LayOut(question.Prompt, line, width);
   std::vector<std::string> below;
   // An incremental search shows its own line under the answer.
-  if (question.Request->Guidance && line.Text.find(L'\n') == std::wstring_view::npos) {
+  if (question.Request->Guidance && raw.Text.find(L'\n') == std::wstring_view::npos) {
+    std::wstring_view shown = line;
+    size_t begin = shown.substr(0, raw.Cursor).rfind(L'\n');
+    begin = begin == std::wstring_view::npos ? 0 : begin + 1;
+    size_t end = std::min(shown.find(L'\n', raw.Cursor), shown.size());
     std::string text;
-    AppendNarrow(line.Text, &text);
-    std::string guidance = question.Request->Guidance(text);
+    AppendNarrow(shown.substr(0, begin), &text);
+    size_t lineStart = text.size();
+    AppendNarrow(shown.substr(begin, end - begin), &text);
+    size_t lineEnd = text.size();
+    AppendNarrow(shown.substr(end), &text);
+    std::string_view answer = text;
+    std::string guidance =
+        question.Request->Guidance(answer, answer.substr(lineStart, lineEnd - lineStart));
     if (!guidance.empty()) {
       below.push_back(std::move(guidance));
     }
@@ -189,25 +200,12 @@ void Render(Editor& editor) {
   if (!question.Listing.empty()) {
     AddListing(question.Listing, width, &below);
   }
-  WriteOut(editor.screen.Draw(frame, below, line.Cursor));
+  WriteOut(editor.screen.Draw(frame, below, raw.Cursor));
 }
 
-// libedit's input: one byte per read() from the terminal, so nothing typed
-// ahead is taken from the descriptor before the line that needs it, decoded
-// as UTF-8. A bad byte is dropped: it could not be shown. Before it waits for
-// a key, the line is drawn as it now is.
-int ReadCharacter(EditLine* el, wchar_t* out) {
-  Editor& editor = EditorOf(el);
-  Question& question = editor.question;
-  if (!question.Started) {
-    question.Started = true;
-    std::wstring initial = Widen(question.Request->Initial);
-    if (!initial.empty()) {
-      editor.lib.insert(el, initial.c_str());
-    }
-  }
-  std::mbstate_t state{};
-  bool partial = false;
+// One byte from the terminal: 1, or 0 when it hung up, -1 when the read
+// failed. Before it waits, the line is drawn as it now is when draw is set.
+int ReadByte(Editor& editor, char* byte, bool draw) {
   for (;;) {
     if (programResumed) {
       programResumed = 0;
@@ -216,11 +214,10 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
     // A change of window size needs no more than drawing again: the width
     // the line is drawn at tells the screen what the terminal did.
     windowResized = 0;
-    if (!partial && !InputWaiting(editor.fd)) {
+    if (draw && !InputWaiting(editor.fd)) {
       Render(editor);
     }
-    char byte = 0;
-    ssize_t n = read(editor.fd, &byte, 1);
+    ssize_t n = read(editor.fd, byte, 1);
     if (n < 0) {
       if (errno == EINTR) {
         continue;
@@ -232,8 +229,33 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
       }
       return -1;
     }
-    if (n == 0) {
-      return 0;  // the terminal hung up
+    return n == 0 ? 0 : 1;
+  }
+}
+
+}  // namespace
+
+// libedit's input: one byte per read() from the terminal, so nothing typed
+// ahead is taken from the descriptor before the line that needs it, decoded
+// as UTF-8. A bad byte is dropped: it could not be shown; so is a C1 control
+// character, which no key sends. Before it waits for a key, the line is drawn
+// as it now is.
+int ReadCharacter(EditLine* el, wchar_t* out) {
+  Editor& editor = EditorOf(el);
+  Question& question = editor.question;
+  if (!question.Started) {
+    question.Started = true;
+    std::wstring initial = AsTyped(Widen(question.Request->Initial), question.Request->Multiline);
+    if (!initial.empty()) {
+      editor.lib.insert(el, initial.c_str());
+    }
+  }
+  std::mbstate_t state{};
+  bool partial = false;
+  for (;;) {
+    char byte = 0;
+    if (int n = ReadByte(editor, &byte, !partial); n <= 0) {
+      return n;
     }
     wchar_t c = 0;
     size_t got = std::mbrtowc(&c, &byte, 1, &state);
@@ -257,6 +279,10 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
         continue;
       }
     }
+    partial = false;
+    if ((IsControl(c) && c >= 0x80) || c == kLineBreak) {
+      continue;
+    }
     if (c != L'\t') {
       question.Listing.clear();
     }
@@ -265,6 +291,14 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
     return 1;
   }
 }
+
+LineEnds::LineEnds(int fd) {
+  termios settings{};
+  swapped_ = tcgetattr(fd, &settings) == 0 && (settings.c_iflag & ICRNL) != 0 &&
+             (settings.c_iflag & INLCR) != 0;
+}
+
+namespace {
 
 // libedit's own drawing is not seen, so its prompt need not be the real one.
 wchar_t* NoPrompt(EditLine*) {
@@ -318,14 +352,15 @@ bool Blank(const EditRequest& request, std::wstring_view text) {
   return true;
 }
 
-// The answer is remembered for Up and Down, and for Ctrl-R.
+// The answer is remembered for Up and Down, as taken, and for Ctrl-R, as
+// the line holds it.
 void Remember(Editor& editor, std::wstring_view answer) {
   if (editor.answers.empty() || editor.answers.back() != answer) {
     editor.answers.emplace_back(answer);
   }
   if (HistoryW* history = editor.history.Get()) {
     HistEventW event;
-    std::wstring text(answer);
+    std::wstring text = AsTyped(answer, true);
     editor.lib.history(history, &event, H_ENTER, text.c_str());
   }
 }
@@ -378,7 +413,8 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
   const wchar_t* got = editor.lib.gets(editor.el.Get(), &count);
   size_t n = got == nullptr || count <= 0 ? 0 : static_cast<size_t>(count);
   bool newline = n > 0 && got[n - 1] == L'\n';
-  std::wstring_view taken(got == nullptr ? L"" : got, newline ? n - 1 : n);
+  std::wstring taken =
+      Shown(std::wstring_view(got == nullptr ? L"" : got, newline ? n - 1 : n), request.Multiline);
   // The line as taken, with nothing under it, and the cursor on the next row.
   WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, Columns(editor))));
   SetTerminal(editor.fd, editor.original);

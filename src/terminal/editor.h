@@ -35,15 +35,21 @@ struct EditRequest {
   // on the first Up.
   std::function<std::optional<std::string>()> Recalled;
   // A line drawn under the answer and updated at every key (nothing when
-  // empty), given the line as typed.
-  std::function<std::string(std::string_view line)> Guidance;
+  // empty), given the answer as typed and, within it, the line the cursor is
+  // on (all of it for an answer of one line).
+  std::function<std::string(std::string_view answer, std::string_view cursorLine)> Guidance;
   // The characters that end a word for Ctrl-W.
   bool (*IsSpace)(char32_t) = nullptr;
+  // Whether the answer may have several lines: Alt-Enter, or Ctrl-V then
+  // Ctrl-J, puts a line break in, and so does one in a paste. Elsewhere a
+  // line break pasted or recalled becomes a space.
+  bool Multiline = false;
 };
 
 // How an edited line ended.
 enum class EditEnd {
-  kNewline,     // Enter; the line holds a final line feed
+  kNewline,     // Enter; the line holds a final line feed (and those of its
+                // line breaks, when the answer may have several lines)
   kEndOfInput,  // the terminal hung up after some characters
   kNothing,     // the end-of-file key on an empty line, or a failed read
 };

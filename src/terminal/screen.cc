@@ -31,7 +31,10 @@ class Builder {
   }
 
   // A line feed in the line: the row ends here.
-  void Break() { NewRow(); }
+  void Break() {
+    frame_.Broken.back() = true;
+    NewRow();
+  }
 
   void Character(wchar_t c) {
     if (c == L'\n') {
@@ -94,6 +97,7 @@ class Builder {
   void NewRow() {
     frame_.Rows.emplace_back();
     frame_.Cells.emplace_back();
+    frame_.Broken.push_back(false);
     row_ = static_cast<int>(frame_.Rows.size()) - 1;
     column_ = 0;
   }
@@ -135,6 +139,7 @@ Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width) {
   while (static_cast<int>(frame.Rows.size()) <= frame.Points.back().Row) {
     frame.Rows.emplace_back();
     frame.Cells.emplace_back();
+    frame.Broken.push_back(false);
   }
   return frame;
 }
@@ -162,8 +167,12 @@ int RowsAboveAfterRewrap(const Frame& drawn, Position cursor, int newWidth) {
   int rows = 0;
   int column = 0;
   long at = 0;
-  for (const std::vector<int>& cells : drawn.Cells) {
-    for (int width : cells) {
+  for (size_t r = 0; r < drawn.Cells.size(); ++r) {
+    if (r > 0 && drawn.Broken[r - 1]) {
+      ++rows;
+      column = 0;
+    }
+    for (int width : drawn.Cells[r]) {
       if (column + width > newWidth) {
         ++rows;
         column = 0;
@@ -173,6 +182,9 @@ int RowsAboveAfterRewrap(const Frame& drawn, Position cursor, int newWidth) {
       }
       column += width;
       at += width;
+    }
+    if (atEnd && r == row) {
+      return rows;
     }
   }
   return rows;
@@ -231,8 +243,13 @@ bool Full(const Frame& frame, size_t row) {
 void WriteRows(const Frame& frame, const Moves& moves, std::string* out) {
   for (size_t r = 0; r < frame.Rows.size(); ++r) {
     if (r > 0) {
-      if (!Full(frame, r - 1)) {
-        *out += moves.ClearDown;  // a row ended early, by a line feed
+      bool full = Full(frame, r - 1);
+      if (!full || frame.Broken[r - 1]) {
+        // A row a line feed ended; when it is full, the cursor waits at its
+        // margin and the terminal would join the next row to it.
+        if (!full) {
+          *out += moves.ClearDown;
+        }
         *out += "\r\n";
       } else if (frame.Rows[r].empty()) {
         // Into the row after a full one, which the terminal enters only when

@@ -19,12 +19,14 @@ struct Position {
 // into the margin and the terminal joins them as one wrapped line. A character
 // of no width (a combining mark) goes with the one before it. In the line, a
 // control character is drawn as ^X, a tab as spaces to the next multiple of 8
-// columns, one that cannot be shown as \U+XXXX, and a line feed (only in an
-// incremental search) ends the row.
+// columns, one that cannot be shown as \U+XXXX, and a line feed (a line break
+// of the answer, or an incremental search's own line) ends the row: the next
+// row starts a line of its own.
 struct Frame {
   int Width = 80;
   std::vector<std::string> Rows;        // UTF-8, the drawn spaces included
   std::vector<std::vector<int>> Cells;  // each row's cells: the widths of what was drawn
+  std::vector<bool> Broken;             // for each row: a line feed ended it
   std::vector<Position> Points;         // where the cursor stands before line[i]; the
                                         // last one is the end of the line
 };
@@ -33,8 +35,9 @@ Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width);
 
 // The rows between the first row of a drawn frame and the cursor once a
 // terminal that rewraps wrapped lines (as most now do) has rewrapped them to
-// newWidth: the cursor keeps its place in the text, or stays at the end when it
-// stood past the last cell of its row.
+// newWidth: the cursor keeps its place in the text, or stays at the end of its
+// line when it stood past the last cell of its row. Rows a line feed ended are
+// not joined to the next.
 int RowsAboveAfterRewrap(const Frame& drawn, Position cursor, int newWidth);
 
 // The terminal's sequences for the moves the drawing makes.

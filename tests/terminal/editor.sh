@@ -14,7 +14,7 @@
 # directory and is the only one this script ends.
 set -u
 cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt interrupt-git suspend"
-cases="$cases suspend-git jobs-git paste dumb"
+cases="$cases suspend-git jobs-git paste dumb lines"
 if [ "${1:-}" = --list ]; then
   printf '%s\n' $cases
   exit 0
@@ -182,10 +182,14 @@ keys() {
   wait_for "$scope_prompt"
   press =a Enter
   wait_for "$subject_prompt"
-  press =s Tab =t Enter  # where nothing is completed Tab is typed as it is
+  # Where nothing is completed Tab types nothing; nor does Ctrl-V before a
+  # control key, nor Alt-Enter where an answer has one line.
+  press =s Tab C-v C-a C-v Tab M-Enter C-v C-j =t
+  wait_row "${subject_prompt}st"
+  press Enter
   finish_optional
   wait_status 0
-  expect_subject "refactor(a): s	t"
+  expect_subject "refactor(a): st"
   run_cmsg
   press =f Tab
   wait_row "${type_prompt}f"
@@ -296,7 +300,7 @@ expect_stty() {
 
 # Ctrl-Z at the scope question: the program (and git, when it runs the
 # program) stopped, the terminal as it was; then fg: the line redrawn, and
-# every process running again.
+# every process running again. $1, when given, is run while stopped.
 suspend_and_continue() {
   press C-z
   wait_for 'Stopped'
@@ -306,6 +310,9 @@ suspend_and_continue() {
     await "process $pid to stop" is_stopped "$pid"
   done
   expect_stty "while stopped"
+  if [ -n "${1:-}" ]; then
+    "$1"
+  fi
   press =fg Enter
   wait_for "${scope_prompt}核心" 2
   for pid in $program_pid $git_pid; do
@@ -399,6 +406,50 @@ paste() {
   done
 }
 
+# Line breaks in the body and the breaking change: Alt-Enter and Ctrl-V
+# Ctrl-J. The first line follows the prompt, later ones start at column 0, the
+# guidance counts the line the cursor is on as it will be committed, and the
+# commit keeps the lines: white space at their ends and blank lines at either
+# end dropped.
+lines() {
+  cmsg="git cmsg"
+  start 80 24 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =core Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  wait_for "$body_prompt"
+  press '=first line  ' M-Enter =second C-v C-j C-v C-j '=  fourth'
+  wait_row "${body_prompt}first line"
+  wait_row 'second'
+  wait_row '  fourth'
+  wait_row '行长度: 8/100'
+  press Up Down  # the whole answer goes and comes back
+  wait_row '  fourth'
+  press Home
+  wait_row '行长度: 10/100'
+  press End M-Enter M-Enter Enter
+  wait_for "$breaking_prompt"
+  # The prompt fills the 80 columns: the answer starts on the next row.
+  press =gone M-Enter =migrate
+  wait_row 'gone'
+  wait_row 'migrate'
+  wait_row '行长度: 7/100'
+  press Up  # the body, whole
+  wait_row 'first line'
+  wait_row '  fourth'
+  [ "$(screen | grep -c '^gone$')" -eq 0 ] || fail "the body recalled did not replace the answer"
+  press Down Enter
+  wait_for "$closes_prompt"
+  press Enter
+  wait_status 0
+  local want
+  want=$(printf 'feat(core): s\n\nfirst line\nsecond\n\n  fourth\n\nBREAKING CHANGE: gone\nmigrate')
+  [ "$(message)" = "$want" ] || fail "message: $(message)"
+}
+
 # TERM=dumb: no editor; the terminal's own line editing, as before, so Left
 # puts its escape sequence into the answer.
 dumb() {
@@ -422,7 +473,7 @@ case $case in
   chinese-utf8) chinese LANG=C.UTF-8 ;;
   chinese-c) chinese LANG=C ;;
   chinese-unset) chinese ;;
-  wrap | keys | eof | interrupt | suspend | paste | dumb) "$case" ;;
+  wrap | keys | eof | interrupt | suspend | paste | dumb | lines) "$case" ;;
   interrupt-git | suspend-git)
     cmsg="git cmsg"
     "${case%-git}"

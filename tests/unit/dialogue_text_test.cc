@@ -138,6 +138,29 @@ TEST(Trim, Samples) {
   }
 }
 
+TEST(Trim, LinesKeepTheLineFeedsBetweenThem) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case kCases[] = {
+      {"one line \t", "one line"},
+      // White space at the end of each line goes; at its start only before
+      // the first line.
+      {"  first \n  second\xe3\x80\x80\nthird\t", "first\n  second\nthird"},
+      // Blank lines at either end go, those between stay.
+      {" \n\t\nfirst\n\n \nlast\n \n\n", "first\n\n\nlast"},
+      {"\n \n", ""},
+      // A carriage return is white space at a line's end, not a line break.
+      {"a\r\nb\rc", "a\nb\rc"},
+  };
+  for (const Case& c : kCases) {
+    std::string lines = c.in;
+    TrimLinesInPlace(lines);
+    EXPECT_EQ(lines, c.want) << testing::PrintToString(c.in);
+  }
+  EXPECT_EQ(TrimEnd("  x \xe3\x80\x80"), "  x");
+}
+
 TEST(DecodeUtf8, Valid) {
   struct Case {
     std::string in;

@@ -91,6 +91,25 @@ TEST_F(ScreenTest, KeepsTheCursorOnItsCellWhenTheTerminalRewraps) {
   EXPECT_EQ(RowsAboveAfterRewrap(wide, {0, 3}, 4), 1);  // the second one's
 }
 
+TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
+  // The first line follows the prompt, later ones start at column 0; a line
+  // that fills its row is not joined to the next, on the screen nor when the
+  // terminal rewraps.
+  Frame frame = LayOut(L"> ", L"abcd\nef\n\ngh", 6);
+  EXPECT_EQ(frame.Rows, (std::vector<std::string>{"> abcd", "ef", "", "gh"}));
+  EXPECT_EQ(frame.Broken, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(frame.Points[5], (Position{1, 0}));  // e
+  EXPECT_EQ(frame.Points[7], (Position{1, 2}));  // the line break after f
+  EXPECT_EQ(frame.Points.back(), (Position{3, 2}));
+  Screen screen(Moves{});
+  EXPECT_EQ(screen.Draw(frame, {}, 5), "\r> abcd\r\nef\033[J\r\n\033[J\r\ngh\033[J\033[A\033[A\r");
+  // At 3 columns "> abcd" is two rows; each line starts a row of its own.
+  EXPECT_EQ(RowsAboveAfterRewrap(frame, {1, 1}, 3), 2);
+  EXPECT_EQ(RowsAboveAfterRewrap(frame, {3, 2}, 3), 4);
+  // Past the end of a line: the end of that line, not of the last.
+  EXPECT_EQ(RowsAboveAfterRewrap(frame, {1, 2}, 3), 2);
+}
+
 TEST_F(ScreenTest, FitColumnsCutsWholeCharacters) {
   EXPECT_EQ(FitColumns("\xe6\xa0\x87\xe9\xa2\x98", 3), "\xe6\xa0\x87");  // 标题 in 3 columns
   EXPECT_EQ(FitColumns("abc", 5), "abc");
