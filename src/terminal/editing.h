@@ -136,6 +136,10 @@ struct Editor {
   Screen screen{Moves{}};
   KillRing kills;
   std::vector<std::wstring> answers;  // this run's answers, oldest first, for Up
+  // Keys read with the end of a paste, which is read in blocks: they come
+  // before what the terminal still holds.
+  std::string typedAhead;
+  size_t typedAheadAt = 0;
   Question question;
 
   const LineInfoW* Line() const { return lib.line(el.Get()); }
@@ -168,6 +172,10 @@ class LineEnds {
  private:
   bool swapped_ = false;
 };
+
+// The rest of a bracketed paste, up to the terminal's mark of its end, as the
+// terminal sent it; false when the terminal hung up first.
+bool ReadPaste(Editor& editor, std::string* bytes);
 
 // The editor whose line libedit passes to a callback.
 Editor& EditorOf(EditLine* el);

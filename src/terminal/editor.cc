@@ -129,7 +129,8 @@ int Columns(const Editor& editor) {
 }
 
 // Whether more input is already waiting: then what is on the screen can wait
-// too, and a paste is drawn once, not once per key.
+// too, and keys pasted without the terminal marking them are drawn once, not
+// once per key.
 bool InputWaiting(int fd) {
   pollfd ready = {.fd = fd, .events = POLLIN};
   return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
@@ -206,6 +207,14 @@ void Render(Editor& editor) {
 // One byte from the terminal: 1, or 0 when it hung up, -1 when the read
 // failed. Before it waits, the line is drawn as it now is when draw is set.
 int ReadByte(Editor& editor, char* byte, bool draw) {
+  if (editor.typedAheadAt < editor.typedAhead.size()) {
+    *byte = editor.typedAhead[editor.typedAheadAt++];
+    if (editor.typedAheadAt == editor.typedAhead.size()) {
+      editor.typedAhead.clear();
+      editor.typedAheadAt = 0;
+    }
+    return 1;
+  }
   for (;;) {
     if (programResumed) {
       programResumed = 0;
@@ -296,6 +305,48 @@ LineEnds::LineEnds(int fd) {
   termios settings{};
   swapped_ = tcgetattr(fd, &settings) == 0 && (settings.c_iflag & ICRNL) != 0 &&
              (settings.c_iflag & INLCR) != 0;
+}
+
+// A paste is read in blocks, not a byte at a time, so that a large one takes
+// no longer than the terminal needs to send it. What a block holds after the
+// paste's end are keys typed after it, read before the terminal's next.
+bool ReadPaste(Editor& editor, std::string* bytes) {
+  constexpr std::string_view kEnd = "\033[201~";
+  std::string& ahead = editor.typedAhead;
+  bytes->assign(ahead, editor.typedAheadAt);
+  ahead.clear();
+  editor.typedAheadAt = 0;
+  size_t searched = 0;
+  bool ended = false;
+  for (;;) {
+    size_t end = bytes->find(kEnd, searched);
+    if (end != std::string::npos) {
+      ahead.assign(*bytes, end + kEnd.size());
+      bytes->resize(end);
+      ended = true;
+      break;
+    }
+    searched = bytes->size() >= kEnd.size() ? bytes->size() - kEnd.size() + 1 : 0;
+    char block[4096];
+    ssize_t n = read(editor.fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait = {.fd = editor.fd, .events = POLLIN};
+      poll(&wait, 1, -1);
+      continue;
+    }
+    if (n <= 0) {
+      break;  // the terminal hung up: what came is kept
+    }
+    bytes->append(block, static_cast<size_t>(n));
+  }
+  LineEnds ends(editor.fd);
+  for (char& byte : *bytes) {
+    byte = ends.AsSent(byte);
+  }
+  return ended;
 }
 
 namespace {
@@ -409,6 +460,7 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
   editor.question = Question{.Request = &request, .Prompt = Widen(request.Prompt)};
 
   InstallHandlers(editor.fd, editor.original);
+  BracketedPaste(true);
   int count = 0;
   const wchar_t* got = editor.lib.gets(editor.el.Get(), &count);
   size_t n = got == nullptr || count <= 0 ? 0 : static_cast<size_t>(count);
@@ -417,6 +469,7 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
       Shown(std::wstring_view(got == nullptr ? L"" : got, newline ? n - 1 : n), request.Multiline);
   // The line as taken, with nothing under it, and the cursor on the next row.
   WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, Columns(editor))));
+  BracketedPaste(false);
   SetTerminal(editor.fd, editor.original);
   RemoveHandlers();
 

@@ -1,7 +1,7 @@
 // The editor's keys: those libedit's defaults get wrong for characters of
 // any width or that differ from the shells' (the cursor and erasing keys,
 // kills and yanks, word erasing), Tab, Up and Down, Ctrl-L, which must clear
-// the screen this program draws, line breaks and Ctrl-V. What each does to the line is
+// the screen this program draws, line breaks, Ctrl-V and pastes. What each does to the line is
 // line_edit's; here it is given to libedit.
 
 #include <string>
@@ -160,7 +160,7 @@ unsigned char Next(EditLine* el, int) {
   return CC_REFRESH;
 }
 
-// ---- Line breaks and quoted keys ----
+// ---- Line breaks, quoted keys and pastes ----
 
 void InsertText(Editor& editor, const std::wstring& text) {
   if (!text.empty()) {
@@ -193,6 +193,16 @@ unsigned char QuotedInsert(EditLine* el, int) {
     return CC_ERROR;
   }
   InsertText(editor, std::wstring(1, c));
+  return CC_REFRESH;
+}
+
+// A bracketed paste: text, whatever keys it holds, inserted and then drawn
+// once; its line breaks are those of the answer, or spaces.
+unsigned char Paste(EditLine* el, int) {
+  Editor& editor = EditorOf(el);
+  std::string bytes;
+  ReadPaste(editor, &bytes);
+  InsertText(editor, AsTyped(Widen(bytes), editor.question.Request->Multiline));
   return CC_REFRESH;
 }
 
@@ -229,6 +239,7 @@ void ConfigureKeys(Editor& editor) {
   add(L"cmsg-clear", L"Clear the screen", ClearScreen);
   add(L"cmsg-line-break", L"Put a line break in the answer", LineBreak);
   add(L"cmsg-quoted-insert", L"Type the next key as text", QuotedInsert);
+  add(L"cmsg-paste", L"Insert a bracketed paste as text", Paste);
 
   // Every key the manual names is bound here, whatever libedit's defaults.
   bind(L"^A", L"ed-move-to-beg");
@@ -260,6 +271,7 @@ void ConfigureKeys(Editor& editor) {
   bind(L"\\e^M", L"cmsg-line-break");
   bind(L"\\e^J", L"cmsg-line-break");
   bind(L"^V", L"cmsg-quoted-insert");
+  bind(L"\\e[200~", L"cmsg-paste");
   // Arrows, Home, End and Delete, in the forms terminals send them.
   for (const wchar_t* prefix : {L"\\e[", L"\\eO"}) {
     std::wstring p = prefix;

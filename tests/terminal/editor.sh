@@ -14,7 +14,7 @@
 # directory and is the only one this script ends.
 set -u
 cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt interrupt-git suspend"
-cases="$cases suspend-git jobs-git paste dumb lines"
+cases="$cases suspend-git jobs-git paste dumb lines paste-text"
 if [ "${1:-}" = --list ]; then
   printf '%s\n' $cases
   exit 0
@@ -357,6 +357,7 @@ interrupt() {
   shell "stty -g >'$scratch/before'"
   to_scope
   interrupt_and_check
+  expect_plain_paste
 }
 
 # Ctrl-Z at a question: suspended with the terminal as it was; fg brings the
@@ -365,7 +366,7 @@ suspend() {
   start 80 24 TERM=screen LANG=C.UTF-8
   shell "stty -g >'$scratch/before'"
   to_scope
-  suspend_and_continue
+  suspend_and_continue expect_plain_paste
   finish_commit
 }
 
@@ -450,6 +451,58 @@ lines() {
   [ "$(message)" = "$want" ] || fail "message: $(message)"
 }
 
+# Pastes the text in the file into the pane as the terminal would, marked as
+# a paste when the program asked for that; line feeds are not turned into
+# carriage returns.
+paste_file() {
+  tm load-buffer -b text "$1" || fail "tmux load-buffer"
+  tm paste-buffer -p -r -b text -d -t test || fail "tmux paste-buffer"
+}
+
+# Whether the shell takes a paste as typed: no program left bracketed paste
+# on.
+expect_plain_paste() {
+  printf 'echo plain-$((6 * 7))\r' >"$scratch/plain"
+  paste_file "$scratch/plain"
+  wait_row 'plain-42'
+}
+
+# A bracketed paste is text, never Enter: at the body its line breaks (CR LF,
+# LF, CR) are lines, a tab a space, other control characters dropped; at the
+# subject a line break is a space. Nothing of it is left for the shell, and
+# bracketed paste is off again once the run is over.
+paste_text() {
+  cmsg="git cmsg"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =core Enter
+  wait_for "$subject_prompt"
+  # Keys typed right after a paste come after it, though read with it.
+  printf 'one\ntwo\tthree\r\n' >"$scratch/subject"
+  tm load-buffer -b text "$scratch/subject" || fail "tmux load-buffer"
+  tm paste-buffer -p -r -b text -d -t test \; send-keys -t test -l '!' || fail "tmux paste-buffer"
+  wait_row "${subject_prompt}one two three !"
+  press Enter
+  wait_for "$body_prompt"
+  printf 'line one\r\nline\ttwo\nline \033three\rline four\n' >"$scratch/body"
+  paste_file "$scratch/body"
+  wait_row "${body_prompt}line one"
+  wait_row 'line two'
+  wait_row 'line three'
+  wait_row 'line four'
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+  wait_status 0
+  local want
+  want=$(printf 'feat(core): one two three !\n\nline one\nline two\nline three\nline four')
+  [ "$(message)" = "$want" ] || fail "message: $(message)"
+  await "the shell's prompt, nothing typed after it" last_row_is '$'
+  expect_plain_paste
+}
+
 # TERM=dumb: no editor; the terminal's own line editing, as before, so Left
 # puts its escape sequence into the answer.
 dumb() {
@@ -474,6 +527,7 @@ case $case in
   chinese-c) chinese LANG=C ;;
   chinese-unset) chinese ;;
   wrap | keys | eof | interrupt | suspend | paste | dumb | lines) "$case" ;;
+  paste-text) paste_text ;;
   interrupt-git | suspend-git)
     cmsg="git cmsg"
     "${case%-git}"
