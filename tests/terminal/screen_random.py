@@ -596,8 +596,9 @@ class Worker:
         """Types the keys for readline as a person would. readline reads text
         typed ahead in one go and takes the key after it as typed ahead too,
         which lets a kill after typing join the kill before the typing; so
-        text between two kills is followed by a wait until readline has read
-        it."""
+        text between two kills is followed by a wait until readline shows
+        the line the model has then (the keys may not even have reached its
+        terminal when tmux returns), and has read all."""
         self.feed_error = None
         try:
             end = time.monotonic() + 20
@@ -606,11 +607,22 @@ class Worker:
                     raise TimeoutError("readline's prompt did not show")
                 time.sleep(0.005)
             start = 0
+            model = Readline()
             for i in range(1, len(keys) + 1):
                 if i == len(keys) or (is_text(keys[i - 1]) and keys[i] in KILLS and
                                       next((k for k in reversed(keys[:i]) if not is_text(k)), None) in KILLS):
                     self.tmux.type_keys("readline", keys[start:i])
+                    for key in keys[start:i]:
+                        model.press(key)
                     start = i
+                    # Blanks left out: readline may pad a row before a wide
+                    # character. Where readline and the model part, the run
+                    # goes on after a while and the answers tell.
+                    shown = ("> " + model.text()).replace(" ", "")
+                    until = min(end, time.monotonic() + 2)
+                    while i < len(keys) and time.monotonic() < until and \
+                            "".join(self.tmux.snapshot("readline")[0]).replace(" ", "") != shown:
+                        time.sleep(0.002)
                     while input_pending(self.readline_tty) > 0:
                         if time.monotonic() > end:
                             raise TimeoutError("readline does not read")
