@@ -12,6 +12,9 @@
 //                                   is, named keys (Left, Home, DC, BSpace,
 //                                   Enter, C-x, M-x, M-BSpace) by its modes;
 //                                   answered once the bytes are in the pty
+//   {"op": "paste", "text": "..."}  pasted as xterm.js pastes in a browser:
+//                                   line breaks as CR, marked as a paste
+//                                   when the program asked for that
 //   {"op": "resize", "columns": N, "rows": N}  the terminal's own resize (it
 //                                   reflows); the pty's size is the caller's
 //   {"op": "reset"}                 a full reset: blank screen, no scrollback
@@ -89,6 +92,15 @@ async function handle(request) {
       for (const key of request.keys) terminal.input(encode(key), true);
       await allWritten();
       return {};
+    case 'paste': {
+      // The headless terminal has no paste of its own.
+      await drawn(terminal);
+      let text = request.text.replace(/\r?\n/g, '\r');
+      if (terminal.modes.bracketedPasteMode) text = ESC + '[200~' + text + ESC + '[201~';
+      terminal.input(text, true);
+      await allWritten();
+      return {};
+    }
     case 'resize':
       terminal.resize(request.columns, request.rows);
       return {};
