@@ -6,6 +6,7 @@
 #include "base/io.h"
 #include "cli/about.h"
 #include "cli/hints.h"
+#include "cli/hook.h"
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
+  }
+  // Run by git as its prepare-commit-msg hook: git's arguments, no options.
+  if (IsHookName(program)) {
+    return RunHook(args);
   }
 
   ParseResult parsed = ParseOptions(args);
