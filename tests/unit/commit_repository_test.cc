@@ -15,7 +15,7 @@
 #include "commit/commit.h"
 #include "commit/git_run.h"
 #include "dialogue/choice.h"
-#include "scoped_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
