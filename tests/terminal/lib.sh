@@ -46,9 +46,16 @@ scratch=$(cd "$scratch" && pwd -P)
 sock=$scratch/tmux.sock
 cleanup_script() { :; }
 cleanup() {
+  local status=$?
   [ -S "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null
   cleanup_script
+  # Every run's message file is removed by the time the case ends.
+  if [ "$status" -eq 0 ] && [ -n "$(ls -A "$scratch/tmp" 2>/dev/null)" ]; then
+    printf 'FAIL (%s): left in TMPDIR: %s\n' "$case" "$(ls -A "$scratch/tmp")" >&2
+    status=1
+  fi
   rm -rf "$scratch"
+  exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
@@ -60,7 +67,7 @@ deadline_seconds=${GIT_CMSG_TERMINAL_DEADLINE:-30}
 # configuration that finds no repository above the scratch directory.
 home=$scratch/home
 repo=$scratch/repo
-mkdir -p "$home" "$repo"
+mkdir -p "$home" "$repo" "$scratch/tmp"
 export HOME=$home GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME=$home/.config
 export GIT_CEILING_DIRECTORIES=$scratch
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
@@ -85,7 +92,7 @@ cmsg="$launcher $program"
 # The environment of every run of the program, at the terminal or not; a
 # script adds to it after sourcing.
 run_env=(HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME="$home/.config"
-  GIT_CEILING_DIRECTORIES="$scratch")
+  GIT_CEILING_DIRECTORIES="$scratch" TMPDIR="$scratch/tmp")
 
 # ---- tmux ----
 
