@@ -84,21 +84,23 @@ outside() {
   wait_row "status=1"
 }
 
-# Nothing staged: the note first, then the questions as ever; git refuses in
-# the end. With -amend there is no note.
+# Nothing staged: the note after the first answer, between it and the next
+# question, which git has time to look at while the first question waits for
+# its answer; the questions as ever; git refuses in the end. With -amend
+# there is no note.
 unstaged() {
   start 100 40 TERM=screen
   echo changed >"$repo/file"  # changed, but not staged
   begin_cmsg
-  wait_row "$note"
-  wait_for "$type_prompt"
-  local note_at list_at
-  note_at=$(row_of "$note")
-  list_at=$(row_of '[1] feat:       新的功能')
-  [ "$note_at" -gt 0 ] && [ "$list_at" -eq $((note_at + 1)) ] ||
-    fail "the note (row $note_at) is not the row before the list (row $list_at)"
   answer_all
   wait_row "status=1"
+  local note_at type_at
+  note_at=$(row_of "$note")
+  type_at=$(row_of "${type_prompt}2")
+  [ "$type_at" -gt 0 ] && [ "$note_at" -gt "$type_at" ] &&
+    [ "$(row_of "${scope_prompt}core")" -eq $((note_at + 1)) ] ||
+    fail "the note (row $note_at) is not between the first answer and the row of the next question"
+  [ "$(screen | grep -cxF -- "$note")" -eq 1 ] || fail "the note shows more than once"
   [ "$(git -C "$repo" rev-list --count HEAD)" = 1 ] || fail "a commit was made"
 
   begin_cmsg -amend
@@ -123,6 +125,7 @@ progress() {
   begin_cmsg
   answer_all
   wait_row "status=0"
+  screen_holds "$note" && fail "the note was shown with a file staged"
   local fast
   fast=$(rows_after_answers)
   git -C "$repo" reset -q --soft HEAD~1 || fail "git reset"
