@@ -308,6 +308,11 @@ std::optional<CommitDetails> InputCommitDetails() {
   if (details.Type == nullptr) {
     return std::nullopt;
   }
+  if (known.hints.AfterFirstAnswer && EditingAnswers()) {
+    if (std::optional<std::string> line = known.hints.AfterFirstAnswer()) {
+      WriteOut(*line + "\n");
+    }
+  }
   std::optional<std::string> scope = InputScope();
   if (!scope) {
     return std::nullopt;
