@@ -17,14 +17,7 @@
 # directory and is the only one this script ends.
 set -u
 cases="commit no-edit untouched amend hooks-path interrupt no-terminal husky"
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' $cases
-  exit 0
-fi
-case=$1
-program=$2
-launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
-
+needs=setsid  # util-linux: a git without a controlling terminal
 . "$(dirname "$0")/lib.sh"
 
 # git's editor records the file as git hands it over, and writes a message
@@ -37,8 +30,7 @@ cp "\$1" "$scratch/seen"
 [ -n "\$(head -n 1 "\$1")" ] || echo 'chore(test): from the editor' >"\$1"
 EOF
 chmod +x "$editor" || fail "chmod $editor"
-mkdir "$scratch/tmp"
-shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor" TMPDIR="$scratch/tmp")
+shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor")
 
 # The layout the install makes under a prefix: the program in bin, and a
 # relative link to it named prepare-commit-msg in share/git-cmsg/hooks.
@@ -62,9 +54,7 @@ link_hook() {
 
 # Runs "git ARGS" on a blank screen; its status shows as "status=N".
 run_git() {
-  await "the shell's prompt" last_row_is '$'
-  tm send-keys -R -t test \; clear-history -t test
-  await "the screen to be cleared" last_row_is ''
+  blank_screen
   rm -f "$scratch/seen"
   press "=git $*; echo \"status=\$?\"" Enter
 }
@@ -82,10 +72,6 @@ answer_all() {
   wait_for "$closes_prompt" && press '=#7' Enter
 }
 composed=$'fix(test): hook works\n\nCloses fix #7'
-
-expect_message() {
-  [ "$(message)" = "$1" ] || fail "the commit's message is: $(message)"$'\n'"--- not:"$'\n'"$1"
-}
 
 # The questions were asked once on this screen.
 expect_asked_once() {
@@ -298,7 +284,6 @@ interrupt() {
 # cannot drive (TERM=dumb), and with git in the background.
 no_terminal() {
   link_hook
-  command -v setsid >/dev/null 2>&1 || fail "setsid is not installed (util-linux)"
   stage
   (cd "$repo" && GIT_EDITOR=$editor TERM=screen timeout 60 setsid -w git commit \
     </dev/null >"$scratch/out" 2>&1) || fail "git commit without a terminal: $(cat "$scratch/out")"
