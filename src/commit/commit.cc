@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "commit/git_run.h"
 #include "commit/message_file.h"
+#include "terminal/progress.h"
 
 std::string GenerateCommit(const CommitDetails& details) {
   // Answers are copied as they are; nothing is escaped, wrapped or shortened.
@@ -95,6 +96,10 @@ bool ParseHeader(std::string_view line, ParsedMessage* parsed) {
   parsed->Scope = std::string(line.substr(open + 1, close - open - 1));
   parsed->Subject = std::string(line.substr(close + 3));
   return true;
+}
+
+std::string GitProgress(long long seconds) {
+  return "git 正在运行… " + std::to_string(seconds) + " 秒";
 }
 
 void ShowReport(const std::string& output) {
@@ -210,7 +215,13 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
   std::vector<const char*> env =
       GitEnvironment(environ, sign, sign ? ttyname(STDIN_FILENO) : nullptr, &gpgTty);
   GitRun run;
-  if (auto failure = RunGit(git, args, env.data(), &run, progress)) {
+  ProgressLine line(progress, GitProgress);
+  ProcessWatch watch;
+  watch.TickIn = [&line] { return line.Timeout(); };
+  watch.Tick = [&line] { line.Tick(); };
+  std::optional<Failure> failure = RunGit(git, args, env.data(), &run, progress ? &watch : nullptr);
+  line.Erase();
+  if (failure) {
     return failure;
   }
   if (run.Exited && run.Status != 0) {

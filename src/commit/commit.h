@@ -37,7 +37,7 @@ ParsedMessage ParseMessage(std::string_view message);
 // private temporary file that is removed again before returning. Shows git's
 // trimmed report when git ran to its end; with progress (standard output is a
 // terminal), a line counts the seconds while git runs longer than one (see
-// RunGit). Returns a failure when git could not be run or was ended by a
+// ProgressLine). Returns a failure when git could not be run or was ended by a
 // signal; otherwise *recorded tells whether git recorded the commit (status
 // 0) or refused it.
 std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign, bool progress,
