@@ -30,18 +30,21 @@ void ProgressLine::Tick() {
   if (!TerminalIsOurs()) {
     return;  // drawn again at the next second after it is given back
   }
-  // Clearing to the end of the row removes what another program left there.
-  std::string line = "\r";
-  line.append(text_(seconds)).append("\033[K");
+  // Clear from the cursor on; make sure a row below exists without moving
+  // the cursor (index, then reverse index, scrolls at the bottom only); then
+  // draw on that row between saving the cursor and restoring it.
+  std::string line = "\033[J\033D\033M\0337\033D\r";
+  line.append(text_(seconds)).append("\0338");
   WriteOut(line);
   drawn_ = true;
 }
 
-void ProgressLine::Erase() {
+void ProgressLine::Stop() {
   if (drawn_) {
-    WriteOut("\r\033[K");
+    WriteOut("\033[J");
     drawn_ = false;
   }
+  on_ = false;
 }
 
 std::chrono::seconds ProgressLine::Elapsed() const {

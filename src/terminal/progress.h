@@ -5,12 +5,21 @@
 
 #include <termios.h>
 
-// A line on standard output that counts the seconds something has taken. It
-// shows from the first second on and is drawn again each second, but never
-// while another program has the terminal: gpg's pinentry asks for a
-// passphrase on the same terminal, in settings of its own, and the count must
-// not land in its screen. The settings the terminal had when the line was
-// made tell ours.
+// A line on standard output that counts the seconds something has taken,
+// from the first second on, drawn again each second until Stop.
+//
+// Other programs may write to the same terminal meanwhile (a hook asking a
+// question on /dev/tty, a passphrase prompt), and where or when cannot be
+// seen from here. They write at the cursor, so the count stands on the row
+// below the cursor, and the cursor is put back where it was: what they write
+// lands above the count, never under it, and an answer typed to them is
+// echoed beside their question. A program that writes leaves the cursor after
+// its text, so from the cursor on (the rest of its row and the rows below)
+// there is nothing but the count: each drawing, and the erasing, first clears
+// from the cursor to the end of the screen, which also takes away a count
+// whose row the cursor has moved onto (the line feed of an answer). Nothing
+// is drawn while the terminal's settings differ from those it had when the
+// line was made: pinentry has it, in a screen of its own.
 class ProgressLine {
  public:
   // Text gives the line for a number of seconds; with on false nothing is
@@ -25,8 +34,8 @@ class ProgressLine {
   // Draws the count once a new whole second has begun.
   void Tick();
 
-  // Takes the line away, leaving the cursor where it was before it was drawn.
-  void Erase();
+  // Takes the line away, for good; the cursor stays where it is.
+  void Stop();
 
  private:
   using Clock = std::chrono::steady_clock;
