@@ -146,7 +146,9 @@ echo "答案: $answer"
 [ "$answer" = y ]
 EOF
   chmod +x "$hook"
-  start 100 40 TERM=screen LANG=C.UTF-8 "${dates[@]}"
+  # Few rows: the questions fill them, and the count's row is made by
+  # scrolling.
+  start 100 14 TERM=screen LANG=C.UTF-8 "${dates[@]}"
   run_cmsg
   answer_all
   local question='确定要提交吗? [y/N]'
