@@ -317,7 +317,8 @@ TEST(StreamingTrim, AnyChunkingGivesTrimOfTheWhole) {
       at += length;
     }
     if (random() % 4 == 0) {
-      pieces.insert(pieces.begin() + static_cast<long>(random() % (pieces.size() + 1)), "");
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(random() % (pieces.size() + 1)),
+                    "");
     }
     ASSERT_EQ(Stream(pieces), std::string(Trim(whole)) + "\n") << testing::PrintToString(pieces);
   }
