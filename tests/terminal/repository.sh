@@ -111,12 +111,12 @@ unstaged() {
   git -C "$repo" checkout -q -- file
 }
 
-# A pre-commit hook that sleeps 3 s: the line counts up while it runs, and
-# afterwards the screen holds exactly what a run without the wait shows, its
-# last rows git's report as a piped run writes it.
+# A pre-commit hook that sleeps 3 s before it writes: the line counts up
+# while nothing has come, and afterwards the screen holds exactly what a run
+# without the wait shows, its last rows git's report as a piped run writes it.
 progress() {
   local flag=$scratch/slow
-  printf '#!/bin/sh\necho hook ran\nif [ -f "%s" ]; then sleep 3; fi\n' "$flag" \
+  printf '#!/bin/sh\nif [ -f "%s" ]; then sleep 3; fi\necho hook ran\n' "$flag" \
     >"$repo/.git/hooks/pre-commit"
   chmod +x "$repo/.git/hooks/pre-commit"
   echo staged >"$repo/staged" && git -C "$repo" add staged || fail "git add"
