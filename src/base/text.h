@@ -24,6 +24,29 @@ std::string_view TrimEnd(std::string_view text);
 // end go too; the line feeds between lines stay.
 void TrimLinesInPlace(std::string& text);
 
+// Text that arrives in pieces, shown as a line as it comes: in all, Trim of
+// the whole and a line feed. White space at the start is dropped as it
+// arrives; white space at the end, and a character not yet complete, is held
+// back until more text follows it, except that a held line feed is shown at
+// once, since it is the final one when nothing follows.
+class StreamingTrim {
+ public:
+  // Appends to *out what can be shown once piece has arrived.
+  void Feed(std::string_view piece, std::string* out);
+
+  // Appends the rest of the line: what Trim keeps and the final line feed.
+  void Finish(std::string* out);
+
+  // Instead of Finish: appends a line feed when something has been shown
+  // without one after it, so that what follows starts a row of its own.
+  void Break(std::string* out);
+
+ private:
+  bool started_ = false;        // past the white space at the start
+  bool heldFeedShown_ = false;  // held_ begins with a line feed already shown
+  std::string held_;
+};
+
 // The length of text as JavaScript counts it, in UTF-16 code units: two for
 // a character above U+FFFF, one for any other, and one for each byte that is
 // not part of a valid UTF-8 sequence. Commit linters count header and line

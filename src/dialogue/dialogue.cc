@@ -331,6 +331,11 @@ std::optional<CommitDetails> InputCommitDetails(LineEditor* editor) {
   if (details.Type == nullptr) {
     return std::nullopt;
   }
+  if (known.hints.AfterFirstAnswer && editor != nullptr) {
+    if (std::optional<std::string> line = known.hints.AfterFirstAnswer()) {
+      WriteOut(*line + "\n");
+    }
+  }
   std::optional<std::string> scope = InputScope(editor);
   if (!scope) {
     return std::nullopt;

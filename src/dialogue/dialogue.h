@@ -76,6 +76,9 @@ struct Hints {
   std::function<std::optional<std::string>()> Issue;
   // Up: the answers of the last message git was given, recalled first.
   std::function<KnownAnswers()> LastGiven;
+  // After the first answer, before the next question: a line to show there,
+  // such as a note on the repository the first question did not wait for.
+  std::function<std::optional<std::string>()> AfterFirstAnswer;
 };
 
 // Sets the hints for the questions that follow.
