@@ -1,5 +1,6 @@
 #include "terminal/editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
