@@ -16,11 +16,12 @@
 // loaded and a UTF-8 character type exists; otherwise every answer is read as
 // a plain line by the caller.
 //
-// Once opened the editor stays open until it is destroyed. The terminal is in the
-// editor's mode only while an answer is read, and only then are signal
-// handlers installed: an interrupt or quit restores the terminal and ends the
-// program by the same signal, a suspension restores it and redraws the line
-// on continuing, and a change of window size redraws the line.
+// Once opened the editor stays open until it is destroyed. The terminal is in
+// the editor's mode, and marks pastes (bracketed paste), only while an answer
+// is read, and only then are signal handlers installed: an interrupt or quit
+// restores the terminal and ends the program by the same signal, a
+// suspension restores it and redraws the line on continuing, and a change of
+// window size redraws the line. A paste is text: it never ends the answer.
 
 // What one question asks of the editor. Every callback is optional and is
 // called only when the user asks for what it gives.

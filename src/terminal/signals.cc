@@ -6,13 +6,14 @@
 
 #include "base/io.h"
 
+// The only mutable state at namespace scope in the editor, here because a
+// signal handler must reach it: what the handlers set, and below, what they
+// need, set before they are installed.
 volatile sig_atomic_t windowResized = 0;
 volatile sig_atomic_t programResumed = 0;
 
 namespace {
 
-// What the handlers need, set before they are installed. Mutable state
-// lives at namespace scope here only because a signal handler must reach it.
 int signalFd = -1;
 termios signalOriginal{};
 volatile sig_atomic_t continued = 0;

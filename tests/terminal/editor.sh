@@ -409,7 +409,9 @@ lines() {
   wait_for "$scope_prompt"
   press =core Enter
   wait_for "$subject_prompt"
-  press =s Enter
+  press =s Tab M-Enter =t  # one line: nothing typed by either
+  wait_row "${subject_prompt}st"
+  press Enter
   wait_for "$body_prompt"
   press '=first line  ' M-Enter =second C-v C-j C-v C-j '=  fourth'
   wait_row "${body_prompt}first line"
@@ -436,7 +438,7 @@ lines() {
   press Enter
   wait_status 0
   local want
-  want=$(printf 'feat(core): s\n\nfirst line\nsecond\n\n  fourth\n\nBREAKING CHANGE: gone\nmigrate')
+  want=$(printf 'feat(core): st\n\nfirst line\nsecond\n\n  fourth\n\nBREAKING CHANGE: gone\nmigrate')
   [ "$(message)" = "$want" ] || fail "message: $(message)"
 }
 
