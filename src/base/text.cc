@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <utility>
+
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -14,6 +16,36 @@ size_t DecodeLastUtf8(std::string_view text, char32_t* cp) {
   }
   size_t n = DecodeUtf8(text.substr(start), cp);
   return start + n == end ? n : 0;
+}
+
+std::string_view TrimStart(std::string_view text) {
+  char32_t cp;
+  while (!text.empty()) {
+    size_t n = DecodeUtf8(text, &cp);
+    if (n == 0 || !IsWhiteSpace(cp)) {
+      break;
+    }
+    text.remove_prefix(n);
+  }
+  return text;
+}
+
+// The length of the end of text that begins a character and is too short to
+// hold all of it; 0 when text ends with a whole character or a byte that
+// begins none.
+size_t CutShortTail(std::string_view text) {
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+    if (IsContinuation(c)) {
+      continue;
+    }
+    size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                    : c >= 0xE0 && c <= 0xEF ? 3
+                    : c >= 0xF0 && c <= 0xF4 ? 4
+                                             : 0;
+    return length > back ? back : 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -62,15 +94,8 @@ bool IsWhiteSpace(char32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimEnd(std::string_view text) {
   char32_t cp;
-  while (!text.empty()) {
-    size_t n = DecodeUtf8(text, &cp);
-    if (n == 0 || !IsWhiteSpace(cp)) {
-      break;
-    }
-    text.remove_prefix(n);
-  }
   while (!text.empty()) {
     size_t n = DecodeLastUtf8(text, &cp);
     if (n == 0 || !IsWhiteSpace(cp)) {
@@ -81,11 +106,78 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+std::string_view Trim(std::string_view text) { return TrimEnd(TrimStart(text)); }
+
+void TrimLinesInPlace(std::string& text) {
+  std::string lines;
+  lines.reserve(text.size());
+  std::string_view rest = text;
+  for (;;) {
+    size_t end = rest.find('\n');
+    lines += TrimEnd(rest.substr(0, end));
+    if (end == std::string_view::npos) {
+      break;
+    }
+    lines += '\n';
+    rest.remove_prefix(end + 1);
+  }
+  TrimInPlace(lines);
+  text = std::move(lines);
+}
+
 void TrimInPlace(std::string& text) {
   std::string_view kept = Trim(text);
   size_t begin = static_cast<size_t>(kept.data() - text.data());
   text.erase(begin + kept.size());
   text.erase(0, begin);
+}
+
+void StreamingTrim::Feed(std::string_view piece, std::string* out) {
+  held_.append(piece);
+  if (!started_) {
+    std::string_view rest = TrimStart(held_);
+    // A character cut short at the start may still turn out white space.
+    if (rest.empty() || CutShortTail(rest) == rest.size()) {
+      held_.erase(0, held_.size() - rest.size());
+      return;
+    }
+    started_ = true;
+    held_.erase(0, held_.size() - rest.size());
+  }
+  // What Trim will keep of the whole, however it goes on: everything up to
+  // the white space at the end of what has come, before any character cut
+  // short (it may complete to white space). That boundary is where Trim of
+  // the whole looks back from, since a character that is cut short begins
+  // with a byte that begins a character.
+  std::string_view text = held_;
+  size_t shown = TrimEnd(text.substr(0, text.size() - CutShortTail(text))).size();
+  if (shown > 0) {
+    out->append(text.substr(heldFeedShown_ ? 1 : 0, shown - (heldFeedShown_ ? 1 : 0)));
+    heldFeedShown_ = false;
+    held_.erase(0, shown);
+  }
+  if (!heldFeedShown_ && !held_.empty() && held_[0] == '\n') {
+    out->push_back('\n');
+    heldFeedShown_ = true;
+  }
+}
+
+void StreamingTrim::Finish(std::string* out) {
+  std::string_view kept = TrimEnd(held_);
+  if (heldFeedShown_ && !kept.empty()) {
+    kept.remove_prefix(1);
+    out->append(kept).push_back('\n');
+  } else if (!heldFeedShown_) {
+    out->append(kept).push_back('\n');
+  }
+  held_.clear();
+  heldFeedShown_ = false;
+}
+
+void StreamingTrim::Break(std::string* out) {
+  if (started_ && !heldFeedShown_) {
+    out->push_back('\n');
+  }
 }
 
 size_t Utf16Length(std::string_view text) {

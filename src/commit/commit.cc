@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "commit/git_run.h"
 #include "commit/message_file.h"
+#include "terminal/progress.h"
 
 std::string GenerateCommit(const CommitDetails& details) {
   // Answers are copied as they are; nothing is escaped, wrapped or shortened.
@@ -97,10 +98,64 @@ bool ParseHeader(std::string_view line, ParsedMessage* parsed) {
   return true;
 }
 
-void ShowReport(const std::string& output) {
-  WriteOut(Trim(output));
-  WriteOut("\n");
+std::string GitProgress(long long seconds) {
+  return "git 正在运行… " + std::to_string(seconds) + " 秒";
 }
+
+// git's report, trimmed. At a terminal it is shown while git runs, as it
+// comes, as git alone would show it there, and the bytes are in the end the
+// same; the line that counts the seconds shows only until git's first byte,
+// even white space, and never comes back. Otherwise it is collected and shown
+// once git has ended.
+class Report {
+ public:
+  explicit Report(bool live) : live_(live), line_(live, GitProgress) {
+    if (live_) {
+      watch_.TickIn = [this] { return line_.Timeout(); };
+      watch_.Tick = [this] { line_.Tick(); };
+      watch_.Output = [this](std::string_view bytes) {
+        line_.Stop();
+        std::string shown;
+        trim_.Feed(bytes, &shown);
+        WriteOut(shown);
+      };
+    }
+  }
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+
+  const ProcessWatch* Watch() const { return live_ ? &watch_ : nullptr; }
+
+  // git has ended: the whole report, or what is left of it.
+  void Show(const std::string& collected) {
+    if (live_) {
+      line_.Stop();
+      std::string rest;
+      trim_.Finish(&rest);
+      WriteOut(rest);
+    } else {
+      WriteOut(Trim(collected));
+      WriteOut("\n");
+    }
+  }
+
+  // A failure's text follows. What a terminal has already shown stays (the
+  // report itself is not shown), on rows of its own above the text.
+  void Abandon() {
+    if (live_) {
+      line_.Stop();
+      std::string end;
+      trim_.Break(&end);
+      WriteOut(end);
+    }
+  }
+
+ private:
+  bool live_;
+  ProgressLine line_;
+  StreamingTrim trim_;
+  ProcessWatch watch_;
+};
 
 }  // namespace
 
@@ -210,20 +265,24 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
   std::vector<const char*> env =
       GitEnvironment(environ, sign, sign ? ttyname(STDIN_FILENO) : nullptr, &gpgTty);
   GitRun run;
-  if (auto failure = RunGit(git, args, env.data(), &run, progress)) {
+  Report report(progress);
+  if (auto failure = RunGit(git, args, env.data(), &run, report.Watch())) {
+    report.Abandon();
     return failure;
   }
   if (run.Exited && run.Status != 0) {
-    ShowReport(run.Output);  // git's own refusal, whatever else went wrong
+    report.Show(run.Output);  // git's own refusal, whatever else went wrong
     return std::nullopt;
   }
   if (!run.Exited) {
+    report.Abandon();
     return Failure{"signal: " + SignalText(run.Status) + (run.CoreDumped ? " (core dumped)" : "")};
   }
   if (run.ReadError) {
+    report.Abandon();
     return run.ReadError;
   }
-  ShowReport(run.Output);
+  report.Show(run.Output);
   *recorded = true;
   return std::nullopt;
 }

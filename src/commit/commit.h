@@ -35,10 +35,11 @@ ParsedMessage ParseMessage(std::string_view message);
 
 // Records message as a commit through git's "commit" command, through a
 // private temporary file that is removed again before returning. Shows git's
-// trimmed report when git ran to its end; with progress (standard output is a
-// terminal), a line counts the seconds while git runs longer than one (see
-// RunGit). Returns a failure when git could not be run or was ended by a
-// signal; otherwise *recorded tells whether git recorded the commit (status
-// 0) or refused it.
+// trimmed report when git ran to its end. With progress (standard output is a
+// terminal someone watches) the report is shown while git runs, as it comes,
+// with the same bytes in the end, and until git writes anything a line counts
+// the seconds of a run longer than one (see ProgressLine). Returns a failure
+// when git could not be run or was ended by a signal; otherwise *recorded
+// tells whether git recorded the commit (status 0) or refused it.
 std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign, bool progress,
                                  bool* recorded);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/process.h"
 
 // Lexical clean-up of a path: repeated "/" collapsed, "." elements removed, an
 // element followed by ".." removed with it; "." when nothing remains.
@@ -44,16 +45,14 @@ struct GitRun {
   std::optional<Failure> ReadError;  // output could not be collected in full
 };
 
-// Starts the program at path directly (never through a shell) with argv[0]
-// "git", the environment env (null-terminated, passed as it is), stdin on
-// /dev/null and stdout and stderr on one pipe; drains the pipe while it runs
-// and returns once it has ended and every writer has closed the pipe. A failure means it could not
-// be started or waited for. With progress (standard output is a terminal someone watches), once git
-// has run for a second a line on standard output counts the seconds, drawn again each second except
-// while another program has changed the terminal's settings (a passphrase prompt), and erased
-// before returning.
+// Starts the program at path (see RunProcess) with argv[0] "git", the
+// environment env, and stdout and stderr on one pipe; returns once it has
+// ended and every writer has closed the pipe, with no time limit. A failure
+// means it could not be started or waited for. watch, when given, follows
+// the run as it goes.
 std::optional<Failure> RunGit(const std::string& path, const std::vector<std::string>& args,
-                              const char* const* env, GitRun* run, bool progress = false);
+                              const char* const* env, GitRun* run,
+                              const ProcessWatch* watch = nullptr);
 
 // What a query of git wrote, when it ended by itself in time.
 struct QueryRun {
@@ -62,10 +61,10 @@ struct QueryRun {
   std::string Err;  // standard error
 };
 
-// Runs the program at path as RunGit does, but with stdout and stderr
-// collected apart and a bounded wait: nothing when it cannot be started, has
-// not ended with both streams closed within deadline, writes more than limit
-// bytes in all, or is ended by a signal. One that is cut short is killed (by
-// its process ID) and reaped before returning.
+// Runs the program at path as RunGit does, with our own environment, but
+// with stdout and stderr collected apart and a bounded wait: nothing when it
+// cannot be started, has not ended with both streams closed within deadline,
+// writes more than limit bytes in all, or is ended by a signal. One that is
+// cut short is killed (by its process ID) and reaped before returning.
 std::optional<QueryRun> RunQuery(const std::string& path, const std::vector<std::string>& args,
                                  std::chrono::milliseconds deadline, size_t limit);

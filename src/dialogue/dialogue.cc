@@ -59,12 +59,22 @@ const std::optional<std::string>& Of(const KnownAnswers& answers, Field field) {
   return answers.Closes;
 }
 
+// Whether the answer may have several lines.
+bool Multiline(Field field) { return field == Field::kBody || field == Field::kBreakingChange; }
+
+// The line the cursor is on, within the answer, as it will be committed:
+// without white space at its end, nor at its start when nothing comes before.
+std::string_view CommittedLine(std::string_view answer, std::string_view line) {
+  std::string_view before = answer.substr(0, static_cast<size_t>(line.data() - answer.data()));
+  return Trim(before).empty() ? Trim(line) : TrimEnd(line);
+}
+
 // The length the usual commit linter checks, as the answer would be
 // committed: the header at the scope and subject questions, the line of the
-// answer at the others, each against its limit of 100.
-std::string Guidance(Field field, std::string_view line) {
+// answer the cursor is on at the others, each against its limit of 100.
+std::string Guidance(Field field, std::string_view answer, std::string_view cursorLine) {
   constexpr size_t kLimit = 100;
-  std::string_view text = Trim(line);
+  std::string_view text = Trim(answer);
   size_t length = 0;
   std::string_view label = "行长度";
   switch (field) {
@@ -80,11 +90,16 @@ std::string Guidance(Field field, std::string_view line) {
                Utf16Length("): ") + Utf16Length(text);
       break;
     case Field::kBody:
-      length = Utf16Length(text);
+      length = Utf16Length(CommittedLine(answer, cursorLine));
       break;
-    case Field::kBreakingChange:
-      length = text.empty() ? 0 : Utf16Length("BREAKING CHANGE: ") + Utf16Length(text);
+    case Field::kBreakingChange: {
+      // The first line follows the prefix.
+      std::string_view line = CommittedLine(answer, cursorLine);
+      bool first = line.data() == text.data();
+      length =
+          line.empty() ? 0 : (first ? Utf16Length("BREAKING CHANGE: ") : 0) + Utf16Length(line);
       break;
+    }
     case Field::kCloses:
       length = text.empty() ? 0 : Utf16Length("Closes fix ") + Utf16Length(text);
       break;
@@ -143,15 +158,19 @@ EditRequest Request(std::string_view prompt, Field field) {
       return Of(*known.lastGiven, field);
     };
   }
-  request.Guidance = [field](std::string_view line) { return Guidance(field, line); };
+  request.Multiline = Multiline(field);
+  request.Guidance = [field](std::string_view answer, std::string_view cursorLine) {
+    return Guidance(field, answer, cursorLine);
+  };
   return request;
 }
 
 // One turn of the cycle every question follows: prompt, read, trim, and the
 // line feed that comes after every answer, accepted or not. On a terminal the
-// line editor shows the prompt and reads the line (terminal/editor.h);
-// everything else is read by the one buffered reader, as the prompt is
-// written here.
+// line editor shows the prompt and reads the line (terminal/editor.h), where
+// the body and the breaking change may have several lines, each trimmed at
+// its end; everything else is read by the one buffered reader, as the prompt
+// is written here.
 LineEnd Ask(LineEditor* editor, std::string_view prompt, Field field, std::string* answer) {
   LineEnd end = LineEnd::kNothing;
   // The hints are looked at only when the line editor reads the answer.
@@ -160,6 +179,9 @@ LineEnd Ask(LineEditor* editor, std::string_view prompt, Field field, std::strin
     end = edited == EditEnd::kNewline      ? LineEnd::kNewline
           : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
                                            : LineEnd::kNothing;
+    if (Multiline(field)) {
+      TrimLinesInPlace(*answer);
+    }
   } else {
     WriteOut(prompt);
     end = ReadLine(inputReader, answer);
@@ -308,6 +330,11 @@ std::optional<CommitDetails> InputCommitDetails(LineEditor* editor) {
   details.Type = InputType(editor);
   if (details.Type == nullptr) {
     return std::nullopt;
+  }
+  if (known.hints.AfterFirstAnswer && editor != nullptr) {
+    if (std::optional<std::string> line = known.hints.AfterFirstAnswer()) {
+      WriteOut(*line + "\n");
+    }
   }
   std::optional<std::string> scope = InputScope(editor);
   if (!scope) {

@@ -20,8 +20,10 @@ inline constexpr size_t kCommitTypeCount = 8;
 extern const CommitType commitTypes[kCommitTypeCount];
 
 // The answers of one dialogue, in the order asked. Every text is trimmed and
-// holds no line feed; Scope and Subject are never empty, and the optional
-// fields hold nothing rather than an empty text.
+// holds no line feed, but for Body and BreakingChange typed in the line
+// editor, whose lines may be several (none with white space at its end);
+// Scope and Subject are never empty, and the optional fields hold nothing
+// rather than an empty text.
 struct CommitDetails {
   const CommitType* Type = nullptr;  // into commitTypes, never a copy
   std::string Scope;
@@ -74,6 +76,9 @@ struct Hints {
   std::function<std::optional<std::string>()> Issue;
   // Up: the answers of the last message git was given, recalled first.
   std::function<KnownAnswers()> LastGiven;
+  // After the first answer, before the next question: a line to show there,
+  // such as a note on the repository the first question did not wait for.
+  std::function<std::optional<std::string>()> AfterFirstAnswer;
 };
 
 // Sets the hints for the questions that follow.

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <termios.h>
@@ -138,7 +140,9 @@ struct Editor {
   HistoryHandle history;  // for Ctrl-R
   EditLineHandle el;
   Screen screen{Moves{}};
-  // The keys, and the terminal's answers to where its cursor is.
+  // The keys, and the terminal's answers to where its cursor is; keys read
+  // ahead (with the end of a paste, which is read in blocks, or while an
+  // answer was awaited) come before what the terminal still holds.
   TerminalInput input;
   bool silent = false;  // the terminal did not answer in time: not asked again
   // How the terminal drew the characters whose width terminals disagree on.
@@ -159,6 +163,35 @@ struct Editor {
   // Gives libedit's line the change.
   void Apply(const LineChange& change);
 };
+
+// libedit's input (EL_GETCFN), also read by the commands that take the key
+// after them: 1 and a key in *out, 0 when the terminal hung up, -1 when the
+// read failed.
+int ReadCharacter(EditLine* el, wchar_t* out);
+
+// Carriage returns and line feeds as the terminal sent them: libedit's edit
+// mode has the terminal swap the two (ICRNL and INLCR), so that Enter reads
+// as a line feed and Ctrl-J as a carriage return. Typed-ahead lines left for
+// the shell stay ended by line feeds that way.
+class LineEnds {
+ public:
+  // The terminal's settings now.
+  explicit LineEnds(int fd);
+  template <typename Char>
+  Char AsSent(Char c) const {
+    if (swapped_ && (c == '\r' || c == '\n')) {
+      return c == '\r' ? '\n' : '\r';
+    }
+    return c;
+  }
+
+ private:
+  bool swapped_ = false;
+};
+
+// The rest of a bracketed paste, up to the terminal's mark of its end, as the
+// terminal sent it; false when the terminal hung up first.
+bool ReadPaste(Editor& editor, std::string* bytes);
 
 // The editor whose line libedit passes to a callback.
 Editor& EditorOf(EditLine* el);

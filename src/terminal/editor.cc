@@ -271,13 +271,24 @@ bool Render(Editor& editor) {
   if (!Relocate(editor, width)) {
     return false;
   }
-  LineView line = editor.View();
+  LineView raw = editor.View();
+  std::wstring line = Shown(raw.Text, question.Request->Multiline);
   std::vector<std::string> below;
   // An incremental search shows its own line under the answer.
-  if (question.Request->Guidance && line.Text.find(L'\n') == std::wstring_view::npos) {
+  if (question.Request->Guidance && raw.Text.find(L'\n') == std::wstring_view::npos) {
+    std::wstring_view shown = line;
+    size_t begin = shown.substr(0, raw.Cursor).rfind(L'\n');
+    begin = begin == std::wstring_view::npos ? 0 : begin + 1;
+    size_t end = std::min(shown.find(L'\n', raw.Cursor), shown.size());
     std::string text;
-    AppendNarrow(line.Text, &text);
-    std::string guidance = question.Request->Guidance(text);
+    AppendNarrow(shown.substr(0, begin), &text);
+    size_t lineStart = text.size();
+    AppendNarrow(shown.substr(begin, end - begin), &text);
+    size_t lineEnd = text.size();
+    AppendNarrow(shown.substr(end), &text);
+    std::string_view answer = text;
+    std::string guidance =
+        question.Request->Guidance(answer, answer.substr(lineStart, lineEnd - lineStart));
     if (!guidance.empty()) {
       below.push_back(std::move(guidance));
     }
@@ -285,9 +296,9 @@ bool Render(Editor& editor) {
   if (!question.Listing.empty()) {
     AddListing(question.Listing, width, editor.measured, &below);
   }
-  Measure(editor, line.Text, below, width);
-  Frame frame = LayOut(question.Prompt, line.Text, width, &editor.measured);
-  std::string out = editor.screen.Draw(frame, below, line.Cursor, &editor.measured);
+  Measure(editor, line, below, width);
+  Frame frame = LayOut(question.Prompt, line, width, &editor.measured);
+  std::string out = editor.screen.Draw(frame, below, raw.Cursor, &editor.measured);
   // Where the terminal then has the cursor tells, after a change of size,
   // how it rewraps; it is asked while that is not known.
   editor.drawnRequest = 0;
@@ -301,22 +312,10 @@ bool Render(Editor& editor) {
   return true;
 }
 
-// libedit's input: one byte per read() from the terminal, so nothing typed
-// ahead is taken from the descriptor before the line that needs it, decoded
-// as UTF-8. A bad byte is dropped: it could not be shown. Before it waits for
-// a key, the line is drawn as it now is.
-int ReadCharacter(EditLine* el, wchar_t* out) {
-  Editor& editor = EditorOf(el);
-  Question& question = editor.question;
-  if (!question.Started) {
-    question.Started = true;
-    std::wstring initial = Widen(question.Request->Initial);
-    if (!initial.empty()) {
-      editor.lib.insert(el, initial.c_str());
-    }
-  }
-  std::mbstate_t state{};
-  bool partial = false;
+// One byte from the terminal, the terminal's answers to where its cursor is
+// left out: 1, or 0 when it hung up, -1 when the read failed. Before it waits,
+// the line is drawn as it now is when draw is set.
+int ReadByte(Editor& editor, char* byte, bool draw) {
   for (;;) {
     if (programResumed) {
       programResumed = 0;
@@ -332,7 +331,7 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
       editor.screen.Resized(Columns(editor));
     }
     int wait = -1;
-    if (!partial && !editor.input.Waiting()) {
+    if (draw && !editor.input.Waiting()) {
       auto settled = editor.resizedAt + std::chrono::milliseconds(kSettleMs);
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           settled - std::chrono::steady_clock::now());
@@ -342,19 +341,37 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
         continue;
       }
     }
+    int n = editor.input.Next(byte, wait);
+    if (n == -2 || (n < 0 && errno == EINTR)) {
+      continue;  // settled, or a signal
+    }
+    return n;
+  }
+}
+
+}  // namespace
+
+// libedit's input: one byte per read() from the terminal, so nothing typed
+// ahead is taken from the descriptor before the line that needs it, decoded
+// as UTF-8. A bad byte is dropped: it could not be shown; so is a C1 control
+// character, which no key sends. Before it waits for a key, the line is drawn
+// as it now is.
+int ReadCharacter(EditLine* el, wchar_t* out) {
+  Editor& editor = EditorOf(el);
+  Question& question = editor.question;
+  if (!question.Started) {
+    question.Started = true;
+    std::wstring initial = AsTyped(Widen(question.Request->Initial), question.Request->Multiline);
+    if (!initial.empty()) {
+      editor.lib.insert(el, initial.c_str());
+    }
+  }
+  std::mbstate_t state{};
+  bool partial = false;
+  for (;;) {
     char byte = 0;
-    int n = editor.input.Next(&byte, wait);
-    if (n == -2) {
-      continue;  // settled
-    }
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return -1;
-    }
-    if (n == 0) {
-      return 0;  // the terminal hung up
+    if (int n = ReadByte(editor, &byte, !partial); n <= 0) {
+      return n;
     }
     wchar_t c = 0;
     size_t got = std::mbrtowc(&c, &byte, 1, &state);
@@ -378,6 +395,10 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
         continue;
       }
     }
+    partial = false;
+    if ((IsControl(c) && c >= 0x80) || c == kLineBreak) {
+      continue;
+    }
     // Enter: the terminal's answers still to come are read now, in the
     // editor's mode, rather than after the line is taken.
     if ((c == L'\r' || c == L'\n') && editor.input.Awaiting() && !editor.silent &&
@@ -392,6 +413,53 @@ int ReadCharacter(EditLine* el, wchar_t* out) {
     return 1;
   }
 }
+
+LineEnds::LineEnds(int fd) {
+  termios settings{};
+  swapped_ = tcgetattr(fd, &settings) == 0 && (settings.c_iflag & ICRNL) != 0 &&
+             (settings.c_iflag & INLCR) != 0;
+}
+
+// A paste is read in blocks, not a byte at a time, so that a large one takes
+// no longer than the terminal needs to send it. What a block holds after the
+// paste's end are keys typed after it, read before the terminal's next.
+bool ReadPaste(Editor& editor, std::string* bytes) {
+  constexpr std::string_view kEnd = "\033[201~";
+  *bytes = editor.input.TakeRead();
+  size_t searched = 0;
+  bool ended = false;
+  for (;;) {
+    size_t end = bytes->find(kEnd, searched);
+    if (end != std::string::npos) {
+      editor.input.Unread(std::string_view(*bytes).substr(end + kEnd.size()));
+      bytes->resize(end);
+      ended = true;
+      break;
+    }
+    searched = bytes->size() >= kEnd.size() ? bytes->size() - kEnd.size() + 1 : 0;
+    char block[4096];
+    ssize_t n = read(editor.fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait = {.fd = editor.fd, .events = POLLIN};
+      poll(&wait, 1, -1);
+      continue;
+    }
+    if (n <= 0) {
+      break;  // the terminal hung up: what came is kept
+    }
+    bytes->append(block, static_cast<size_t>(n));
+  }
+  LineEnds ends(editor.fd);
+  for (char& byte : *bytes) {
+    byte = ends.AsSent(byte);
+  }
+  return ended;
+}
+
+namespace {
 
 // libedit's own drawing is not seen, so its prompt need not be the real one.
 wchar_t* NoPrompt(EditLine*) {
@@ -445,14 +513,15 @@ bool Blank(const EditRequest& request, std::wstring_view text) {
   return true;
 }
 
-// The answer is remembered for Up and Down, and for Ctrl-R.
+// The answer is remembered for Up and Down, as taken, and for Ctrl-R, as
+// the line holds it.
 void Remember(Editor& editor, std::wstring_view answer) {
   if (editor.answers.empty() || editor.answers.back() != answer) {
     editor.answers.emplace_back(answer);
   }
   if (HistoryW* history = editor.history.Get()) {
     HistEventW event;
-    std::wstring text(answer);
+    std::wstring text = AsTyped(answer, true);
     editor.lib.history(history, &event, H_ENTER, text.c_str());
   }
 }
@@ -475,8 +544,7 @@ std::unique_ptr<LineEditor> LineEditor::Open(int fd) {
   if (lib == nullptr) {
     return nullptr;
   }
-  LoadClusterRules();  // without them, marks go with the character before
-  char entry[4096];    // the size BSD termcap asks for; ncurses ignores it
+  char entry[4096];  // the size BSD termcap asks for; ncurses ignores it
   if (lib->termEntry(entry, term) != 1) {
     return nullptr;
   }
@@ -484,6 +552,7 @@ std::unique_ptr<LineEditor> LineEditor::Open(int fd) {
   if (ctype.Get() == locale_t{}) {
     return nullptr;
   }
+  LoadClusterRules();  // without them, marks go with the character before
   auto editor = std::make_unique<Editor>(*lib, fd, original, std::move(ctype));
   if (!Start(*editor)) {
     return nullptr;
@@ -502,11 +571,13 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
   editor.question = Question{.Request = &request, .Prompt = Widen(request.Prompt)};
 
   InstallHandlers(editor.fd, editor.original);
+  BracketedPaste(true);
   int count = 0;
   const wchar_t* got = editor.lib.gets(editor.el.Get(), &count);
   size_t n = got == nullptr || count <= 0 ? 0 : static_cast<size_t>(count);
   bool newline = n > 0 && got[n - 1] == L'\n';
-  std::wstring_view taken(got == nullptr ? L"" : got, newline ? n - 1 : n);
+  std::wstring taken =
+      Shown(std::wstring_view(got == nullptr ? L"" : got, newline ? n - 1 : n), request.Multiline);
   // The line as taken, with nothing under it, and the cursor on the next row.
   int width = Columns(editor);
   if (!editor.silent && (editor.screen.Rewrapped(width) || editor.input.Awaiting())) {
@@ -529,6 +600,7 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
       !editor.input.Await(editor.input.Asked(), kAnswerMs)) {
     editor.silent = true;
   }
+  BracketedPaste(false);
   SetTerminal(editor.fd, editor.original);
   RemoveHandlers();
 

@@ -16,11 +16,12 @@
 // loaded and a UTF-8 character type exists; otherwise every answer is read as
 // a plain line by the caller.
 //
-// Once opened the editor stays open until it is destroyed. The terminal is in the
-// editor's mode only while an answer is read, and only then are signal
-// handlers installed: an interrupt or quit restores the terminal and ends the
-// program by the same signal, a suspension restores it and redraws the line
-// on continuing, and a change of window size redraws the line.
+// Once opened the editor stays open until it is destroyed. The terminal is in
+// the editor's mode, and marks pastes (bracketed paste), only while an answer
+// is read, and only then are signal handlers installed: an interrupt or quit
+// restores the terminal and ends the program by the same signal, a
+// suspension restores it and redraws the line on continuing, and a change of
+// window size redraws the line. A paste is text: it never ends the answer.
 
 // What one question asks of the editor. Every callback is optional and is
 // called only when the user asks for what it gives.
@@ -35,15 +36,21 @@ struct EditRequest {
   // on the first Up.
   std::function<std::optional<std::string>()> Recalled;
   // A line drawn under the answer and updated at every key (nothing when
-  // empty), given the line as typed.
-  std::function<std::string(std::string_view line)> Guidance;
+  // empty), given the answer as typed and, within it, the line the cursor is
+  // on (all of it for an answer of one line).
+  std::function<std::string(std::string_view answer, std::string_view cursorLine)> Guidance;
   // The characters that end a word for Ctrl-W.
   bool (*IsSpace)(char32_t) = nullptr;
+  // Whether the answer may have several lines: Alt-Enter, or Ctrl-V then
+  // Ctrl-J, puts a line break in, and so does one in a paste. Elsewhere a
+  // line break pasted or recalled becomes a space.
+  bool Multiline = false;
 };
 
 // How an edited line ended.
 enum class EditEnd {
-  kNewline,     // Enter; the line holds a final line feed
+  kNewline,     // Enter; the line holds a final line feed (and those of its
+                // line breaks, when the answer may have several lines)
   kEndOfInput,  // the terminal hung up after some characters
   kNothing,     // the end-of-file key on an empty line, or a failed read
 };

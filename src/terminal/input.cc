@@ -116,6 +116,38 @@ int TerminalInput::Next(char* byte, int timeoutMs) {
   }
 }
 
+std::string TerminalInput::TakeRead() {
+  std::string read(typed_.begin(), typed_.end());
+  typed_.clear();
+  return read;
+}
+
+void TerminalInput::Unread(std::string_view bytes) {
+  std::string keys;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '\033' && Awaiting()) {
+      size_t end = bytes.find('R', at);
+      if (end != std::string_view::npos) {
+        ReportScan scan = ScanReport(bytes.substr(at, end + 1 - at));
+        if (scan.Result == ReportScan::kReport) {
+          Answered(scan.Cursor);
+          at = end;
+          continue;
+        }
+      }
+    }
+    keys.push_back(bytes[at]);
+  }
+  typed_.insert(typed_.begin(), keys.begin(), keys.end());
+}
+
+void TerminalInput::Answered(Position cursor) {
+  answers_[++answered_] = cursor;
+  while (answers_.size() > 16) {
+    answers_.erase(answers_.begin());
+  }
+}
+
 int TerminalInput::ReadOne(char* byte, int timeoutMs) {
   if (timeoutMs >= 0) {
     pollfd ready = {.fd = fd_, .events = POLLIN};
@@ -152,10 +184,7 @@ int TerminalInput::Sift() {
   for (;;) {
     ReportScan scan = ScanReport(bytes);
     if (scan.Result == ReportScan::kReport) {
-      answers_[++answered_] = scan.Cursor;
-      while (answers_.size() > 16) {
-        answers_.erase(answers_.begin());
-      }
+      Answered(scan.Cursor);
       return 0;
     }
     if (scan.Result == ReportScan::kNotReport) {

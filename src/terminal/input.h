@@ -55,9 +55,16 @@ class TerminalInput {
   // (errno; EINTR for a signal), -2 when the time ran out.
   int Next(char* byte, int timeoutMs);
 
+  // The keys read ahead, taken: for a reader of its own (a paste).
+  std::string TakeRead();
+  // Bytes that reader read past what it wanted: they come first again, the
+  // answers awaited among them taken out.
+  void Unread(std::string_view bytes);
+
  private:
   // One byte from the terminal, as Next.
   int ReadOne(char* byte, int timeoutMs);
+  void Answered(Position cursor);
   // An ESC came while answers are awaited: the rest of an answer is read and
   // taken, or what was read is kept as keys. -1 with errno when a read failed.
   int Sift();

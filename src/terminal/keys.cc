@@ -1,7 +1,7 @@
 // The editor's keys: those libedit's defaults get wrong for characters of
 // any width or that differ from the shells' (the cursor and erasing keys,
-// kills and yanks, word erasing), Tab, Up and Down, and Ctrl-L, which must
-// clear the screen this program draws. What each does to the line is
+// kills and yanks, word erasing), Tab, Up and Down, Ctrl-L, which must clear
+// the screen this program draws, line breaks, Ctrl-V and pastes. What each does to the line is
 // line_edit's; here it is given to libedit.
 
 #include <string>
@@ -77,14 +77,13 @@ unsigned char Yank(EditLine* el, int) {
 // Completes the word before the cursor to the longest beginning all the
 // candidates it begins share; beeps when that leaves a choice, and a second
 // Tab in a row lists the choices under the line. Without candidates for the
-// question Tab is typed as it is.
+// question Tab types nothing: an answer holds no tab.
 unsigned char Complete(EditLine* el, int) {
   Editor& editor = EditorOf(el);
   Question& question = editor.question;
   const EditRequest& request = *question.Request;
   if (!request.Candidates) {
-    editor.lib.insert(el, L"\t");
-    return CC_REFRESH;
+    return CC_ERROR;
   }
   bool again = question.Trail.Follows(KeyTrail::kTab, {L"\t"});
   question.Trail.Mark(KeyTrail::kTab);
@@ -130,7 +129,14 @@ unsigned char Previous(EditLine* el, int) {
         recalled = Widen(*answer);
       }
     }
-    question.Browser.emplace(editor.answers, std::move(recalled));
+    std::vector<std::wstring> earlier;
+    for (const std::wstring& answer : editor.answers) {
+      earlier.push_back(AsTyped(answer, question.Request->Multiline));
+    }
+    if (recalled) {
+      recalled = AsTyped(*recalled, question.Request->Multiline);
+    }
+    question.Browser.emplace(std::move(earlier), std::move(recalled));
   }
   std::optional<std::wstring> previous = question.Browser->Previous(editor.View().Text);
   if (!previous) {
@@ -151,6 +157,52 @@ unsigned char Next(EditLine* el, int) {
     return CC_ERROR;
   }
   ReplaceLine(editor, *next);
+  return CC_REFRESH;
+}
+
+// ---- Line breaks, quoted keys and pastes ----
+
+void InsertText(Editor& editor, const std::wstring& text) {
+  if (!text.empty()) {
+    editor.lib.insert(editor.el.Get(), text.c_str());
+  }
+}
+
+// Alt-Enter: a line break, where the answer may have several lines.
+unsigned char LineBreak(EditLine* el, int) {
+  Editor& editor = EditorOf(el);
+  if (!editor.question.Request->Multiline) {
+    return CC_ERROR;
+  }
+  InsertText(editor, std::wstring(1, kLineBreak));
+  return CC_REFRESH;
+}
+
+// Ctrl-V: the next key typed as text. Of the control keys only Ctrl-J types
+// anything, a line break where the answer may have several lines: an answer
+// holds no character that cannot be seen.
+unsigned char QuotedInsert(EditLine* el, int) {
+  Editor& editor = EditorOf(el);
+  wchar_t c = 0;
+  if (ReadCharacter(el, &c) != 1) {
+    return CC_EOF;
+  }
+  if (LineEnds(editor.fd).AsSent(c) == L'\n' && editor.question.Request->Multiline) {
+    c = kLineBreak;
+  } else if (IsControl(c)) {
+    return CC_ERROR;
+  }
+  InsertText(editor, std::wstring(1, c));
+  return CC_REFRESH;
+}
+
+// A bracketed paste: text, whatever keys it holds, inserted and then drawn
+// once; its line breaks are those of the answer, or spaces.
+unsigned char Paste(EditLine* el, int) {
+  Editor& editor = EditorOf(el);
+  std::string bytes;
+  ReadPaste(editor, &bytes);
+  InsertText(editor, AsTyped(Widen(bytes), editor.question.Request->Multiline));
   return CC_REFRESH;
 }
 
@@ -185,6 +237,9 @@ void ConfigureKeys(Editor& editor) {
   add(L"cmsg-previous", L"The answer before", Previous);
   add(L"cmsg-next", L"The answer after", Next);
   add(L"cmsg-clear", L"Clear the screen", ClearScreen);
+  add(L"cmsg-line-break", L"Put a line break in the answer", LineBreak);
+  add(L"cmsg-quoted-insert", L"Type the next key as text", QuotedInsert);
+  add(L"cmsg-paste", L"Insert a bracketed paste as text", Paste);
 
   // Every key the manual names is bound here, whatever libedit's defaults.
   bind(L"^A", L"ed-move-to-beg");
@@ -213,6 +268,10 @@ void ConfigureKeys(Editor& editor) {
   bind(L"^L", L"cmsg-clear");
   bind(L"^J", L"ed-newline");
   bind(L"^M", L"ed-newline");
+  bind(L"\\e^M", L"cmsg-line-break");
+  bind(L"\\e^J", L"cmsg-line-break");
+  bind(L"^V", L"cmsg-quoted-insert");
+  bind(L"\\e[200~", L"cmsg-paste");
   // Arrows, Home, End and Delete, in the forms terminals send them.
   for (const wchar_t* prefix : {L"\\e[", L"\\eO"}) {
     std::wstring p = prefix;

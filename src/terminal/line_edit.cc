@@ -11,6 +11,9 @@ namespace {
 bool Attached(wchar_t c) { return c != L'\0' && ColumnsOf(c) == 0; }
 
 bool IsSpace(SpaceTest isSpace, wchar_t c) {
+  if (c == kLineBreak) {
+    return true;
+  }
   return isSpace != nullptr ? isSpace(static_cast<char32_t>(c)) : c == L' ' || c == L'\t';
 }
 
@@ -83,6 +86,41 @@ std::string Narrow(std::wstring_view text) {
 }
 
 }  // namespace
+
+bool IsControl(wchar_t c) {
+  // wchar_t is unsigned on some targets (32-bit ARM).
+  unsigned long code = static_cast<unsigned long>(c);
+  return code < 0x20 || (code >= 0x7f && code < 0xa0);
+}
+
+std::wstring AsTyped(std::wstring_view text, bool multiline) {
+  std::wstring typed;
+  typed.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    wchar_t c = text[i];
+    if (c == L'\r' || c == L'\n') {
+      if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+        ++i;
+      }
+      typed.push_back(multiline ? kLineBreak : L' ');
+    } else if (c == L'\t') {
+      typed.push_back(L' ');
+    } else if (!IsControl(c) && c != kLineBreak) {
+      typed.push_back(c);
+    }
+  }
+  return typed;
+}
+
+std::wstring Shown(std::wstring_view line, bool multiline) {
+  std::wstring shown(line);
+  for (wchar_t& c : shown) {
+    if (c == kLineBreak) {
+      c = multiline ? L'\n' : L' ';
+    }
+  }
+  return shown;
+}
 
 size_t CharacterBefore(std::wstring_view text, size_t at) { return at - BoundaryBefore(text, at); }
 

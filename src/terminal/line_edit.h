@@ -30,8 +30,26 @@ struct LineChange {
 };
 
 // The characters that end a word for Ctrl-W and that completion skips; when
-// nullptr, the space and the tab.
+// nullptr, the space and the tab. A line break always does.
 using SpaceTest = bool (*)(char32_t);
+
+// A line break in an answer of several lines, as the line holds it: a
+// noncharacter, which no key and no paste puts there, because libedit's
+// incremental search writes a line feed and a line of its own after the line.
+inline constexpr wchar_t kLineBreak = 0xFDD0;
+
+// Whether c is a control character (C0, DEL or C1).
+bool IsControl(wchar_t c);
+
+// Text put on the line from elsewhere (a paste, an answer to start with or
+// recalled) as it is to be typed: a line break (CR, LF or CR LF) becomes
+// kLineBreak where the answer may have several lines, else a space; a tab
+// becomes a space; other control characters and kLineBreak itself are dropped.
+std::wstring AsTyped(std::wstring_view text, bool multiline);
+
+// The line as it is shown and taken: each kLineBreak a line feed where the
+// answer may have several lines, else a space (one recalled by Ctrl-R).
+std::wstring Shown(std::wstring_view line, bool multiline);
 
 // A character here is one the user sees, a cluster of graphemes.h: a letter
 // with its combining marks, a flag, an emoji with its skin tone or joined to

@@ -101,7 +101,7 @@ class Builder {
   void CodePoint(wchar_t c) {
     if (c == L'\n') {
       Settle(Here());
-      frame_.Fed.back() = true;
+      frame_.Broken.back() = true;
       NewRow();
       return;
     }
@@ -142,7 +142,7 @@ class Builder {
   void NewRow() {
     frame_.Rows.emplace_back();
     frame_.Cells.emplace_back();
-    frame_.Fed.push_back(false);
+    frame_.Broken.push_back(false);
     row_ = static_cast<int>(frame_.Rows.size()) - 1;
     column_ = 0;
   }
@@ -280,7 +280,7 @@ std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '
 // into each other, as the terminal wraps them.
 void WriteRows(const Frame& frame, int first, int seam, std::string* out) {
   for (int r = first; r < static_cast<int>(frame.Rows.size()); ++r) {
-    if (r > first && (frame.Fed[static_cast<size_t>(r) - 1] || r == seam)) {
+    if (r > first && (frame.Broken[static_cast<size_t>(r) - 1] || r == seam)) {
       *out += "\r\n";
     }
     *out += frame.Rows[static_cast<size_t>(r)];
@@ -372,7 +372,7 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
 
   // What the terminal keeps together, to find the first row again.
   int start = seam >= 0 ? seam : target.Row;
-  while (start > 0 && !frame.Fed[static_cast<size_t>(start) - 1] && seam < 0) {
+  while (start > 0 && !frame.Broken[static_cast<size_t>(start) - 1] && seam < 0) {
     --start;
   }
   Drawing drawing;
@@ -381,7 +381,7 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   for (int r = 0; r < start; ++r) {
     const std::vector<int>& cells = frame.Cells[static_cast<size_t>(r)];
     run.insert(run.end(), cells.begin(), cells.end());
-    if (frame.Fed[static_cast<size_t>(r)] || r + 1 == start) {
+    if (frame.Broken[static_cast<size_t>(r)] || r + 1 == start) {
       drawing.Before.push_back(std::move(run));
       run.clear();
     }

@@ -34,13 +34,14 @@ bool WidthInDoubt(std::wstring_view cluster);
 // one that does not fit in what is left of a row is wrapped by the terminal to
 // the next, the columns it leaves empty. In the line, a control character is
 // drawn as ^X, a tab as spaces to the next multiple of 8 columns, one that
-// cannot be shown as \U+XXXX, and a line feed (only in an incremental search)
-// ends the row.
+// cannot be shown as \U+XXXX, and a line feed (a line break of the answer,
+// or an incremental search's own line) ends the row: the next row starts a
+// line of its own.
 struct Frame {
   int Width = 80;
   std::vector<std::string> Rows;        // UTF-8, as written
   std::vector<std::vector<int>> Cells;  // each row's cells: the widths of what was drawn
-  std::vector<bool> Fed;                // whether the row was ended by a line feed
+  std::vector<bool> Broken;             // for each row: a line feed ended it
   std::vector<Position> Points;         // where the cursor stands before line[i] (inside a
                                         // character, before the character); the last one is
                                         // the end of the line

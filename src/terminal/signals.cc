@@ -4,6 +4,11 @@
 
 #include <unistd.h>
 
+#include "base/io.h"
+
+// The only mutable state at namespace scope in the editor, here because a
+// signal handler must reach it: what the handlers set, and below, what they
+// need, set before they are installed.
 volatile sig_atomic_t windowResized = 0;
 volatile sig_atomic_t programResumed = 0;
 
@@ -12,6 +17,25 @@ namespace {
 int signalFd = -1;
 termios signalOriginal{};
 volatile sig_atomic_t continued = 0;
+volatile sig_atomic_t pasteMarked = 0;  // bracketed paste is asked for
+
+constexpr char kPasteOn[] = "\033[?2004h";
+constexpr char kPasteOff[] = "\033[?2004l";
+
+// Written from a handler, where only write itself may be called.
+void WriteRaw(const char* text, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(1, text, size);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;
+    }
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
 
 void OnEndingSignal(int sig);
 void OnSuspend(int sig);
@@ -56,6 +80,9 @@ void SetFromAnywhere(const termios& settings) {
 }
 
 void OnEndingSignal(int sig) {
+  if (pasteMarked) {
+    WriteRaw(kPasteOff, sizeof kPasteOff - 1);
+  }
   SetFromAnywhere(signalOriginal);
   sigaction(sig, Saved(sig), nullptr);
   raise(sig);  // blocked until this handler returns, then acted on
@@ -66,6 +93,9 @@ void OnSuspend(int sig) {
   continued = 0;
   termios editing;
   bool haveEditing = tcgetattr(signalFd, &editing) == 0;
+  if (pasteMarked) {
+    WriteRaw(kPasteOff, sizeof kPasteOff - 1);
+  }
   SetFromAnywhere(signalOriginal);
   struct sigaction ours;
   sigaction(sig, Saved(sig), &ours);
@@ -88,6 +118,9 @@ void OnSuspend(int sig) {
   if (haveEditing) {
     // Continued in the background, this stops by SIGTTOU until "fg".
     tcsetattr(signalFd, TCSADRAIN, &editing);
+  }
+  if (pasteMarked) {
+    WriteRaw(kPasteOn, sizeof kPasteOn - 1);
   }
   programResumed = 1;
   errno = savedErrno;
@@ -126,4 +159,12 @@ void RemoveHandlers() {
       h.installed = false;
     }
   }
+}
+
+void BracketedPaste(bool on) {
+  // The flag is set before it is turned on and cleared before it is turned
+  // off, so that a handler running in between never leaves it on for the
+  // shell.
+  pasteMarked = on ? 1 : 0;
+  WriteOut(on ? kPasteOn : kPasteOff);
 }

@@ -15,3 +15,8 @@ extern volatile sig_atomic_t programResumed;
 // Signals ignored when the program started stay ignored.
 void InstallHandlers(int fd, const termios& original);
 void RemoveHandlers();
+
+// Bracketed paste (the terminal marks a paste, so that it is taken as text):
+// asked for while an answer is read. An interrupt or a suspension turns it
+// off with the terminal's settings, and a continue on again.
+void BracketedPaste(bool on);

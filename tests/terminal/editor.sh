@@ -14,15 +14,7 @@
 # directory and is the only one this script ends.
 set -u
 cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt interrupt-git suspend"
-cases="$cases suspend-git jobs-git paste dumb"
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' $cases
-  exit 0
-fi
-case=$1
-program=$2
-launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
-
+cases="$cases suspend-git jobs-git paste dumb lines paste-text"
 . "$(dirname "$0")/lib.sh"
 
 # ---- cases ----
@@ -182,10 +174,14 @@ keys() {
   wait_for "$scope_prompt"
   press =a Enter
   wait_for "$subject_prompt"
-  press =s Tab =t Enter  # where nothing is completed Tab is typed as it is
+  # Where nothing is completed Tab types nothing; nor does Ctrl-V before a
+  # control key, nor Alt-Enter where an answer has one line.
+  press =s Tab C-v C-a C-v Tab M-Enter C-v C-j =t
+  wait_row "${subject_prompt}st"
+  press Enter
   finish_optional
   wait_status 0
-  expect_subject "refactor(a): s	t"
+  expect_subject "refactor(a): st"
   run_cmsg
   press =f Tab
   wait_row "${type_prompt}f"
@@ -223,7 +219,7 @@ eof() {
   press Enter
   wait_status 0
   screen | grep -qF '^D' && fail "the end-of-file key was echoed"
-  [ "$(message)" = "feat(core): s" ] || fail "message: $(message)"
+  expect_message "feat(core): s"
 
   local head
   head=$(git -C "$repo" rev-parse HEAD)
@@ -266,9 +262,7 @@ has_ended() {
 # Starts the program ($cmsg) on a cleared screen, with a change staged, and
 # types 核心 at the scope question. Sets program_pid, and git_pid when git runs the program.
 to_scope() {
-  await "the shell's prompt" last_row_is '$'
-  tm send-keys -R -t test \; clear-history -t test
-  await "the screen to be cleared" last_row_is ''
+  blank_screen
   stage
   press "=$cmsg" Enter
   wait_for "$type_prompt"
@@ -296,7 +290,7 @@ expect_stty() {
 
 # Ctrl-Z at the scope question: the program (and git, when it runs the
 # program) stopped, the terminal as it was; then fg: the line redrawn, and
-# every process running again.
+# every process running again. $1, when given, is run while stopped.
 suspend_and_continue() {
   press C-z
   wait_for 'Stopped'
@@ -306,6 +300,9 @@ suspend_and_continue() {
     await "process $pid to stop" is_stopped "$pid"
   done
   expect_stty "while stopped"
+  if [ -n "${1:-}" ]; then
+    "$1"
+  fi
   press =fg Enter
   wait_for "${scope_prompt}核心" 2
   for pid in $program_pid $git_pid; do
@@ -350,6 +347,7 @@ interrupt() {
   shell "stty -g >'$scratch/before'"
   to_scope
   interrupt_and_check
+  expect_plain_paste
 }
 
 # Ctrl-Z at a question: suspended with the terminal as it was; fg brings the
@@ -358,7 +356,7 @@ suspend() {
   start 80 24 TERM=screen LANG=C.UTF-8
   shell "stty -g >'$scratch/before'"
   to_scope
-  suspend_and_continue
+  suspend_and_continue expect_plain_paste
   finish_commit
 }
 
@@ -391,12 +389,109 @@ paste() {
   tm paste-buffer -b answers -d -t test || fail "tmux paste-buffer"
   wait_status 0
   wait_for 'pasted-after'
-  [ "$(message)" = "$(printf 'fix(核心): 粘贴的主题\n\n正文\n\nCloses fix #9')" ] ||
-    fail "message: $(message)"
+  expect_message "$(printf 'fix(核心): 粘贴的主题\n\n正文\n\nCloses fix #9')"
   for row in "${type_prompt}2" "${scope_prompt}核心" "${subject_prompt}粘贴的主题" \
     "${body_prompt}正文" "${closes_prompt}#9"; do
     screen | grep -qxF -- "$row" || fail "no row \"$row\""
   done
+}
+
+# Line breaks in the body and the breaking change: Alt-Enter and Ctrl-V
+# Ctrl-J. The first line follows the prompt, later ones start at column 0, the
+# guidance counts the line the cursor is on as it will be committed, and the
+# commit keeps the lines: white space at their ends and blank lines at either
+# end dropped.
+lines() {
+  cmsg="git cmsg"
+  start 80 24 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =core Enter
+  wait_for "$subject_prompt"
+  press =s Tab M-Enter =t  # one line: nothing typed by either
+  wait_row "${subject_prompt}st"
+  press Enter
+  wait_for "$body_prompt"
+  press '=first line  ' M-Enter =second C-v C-j C-v C-j '=  fourth'
+  wait_row "${body_prompt}first line"
+  wait_row 'second'
+  wait_row '  fourth'
+  wait_row '行长度: 8/100'
+  press Up Down  # the whole answer goes and comes back
+  wait_row '  fourth'
+  press Home
+  wait_row '行长度: 10/100'
+  press End M-Enter M-Enter Enter
+  wait_for "$breaking_prompt"
+  # The prompt fills the 80 columns: the answer starts on the next row.
+  press =gone M-Enter =migrate
+  wait_row 'gone'
+  wait_row 'migrate'
+  wait_row '行长度: 7/100'
+  press Up  # the body, whole
+  wait_row 'first line'
+  wait_row '  fourth'
+  [ "$(screen | grep -c '^gone$')" -eq 0 ] || fail "the body recalled did not replace the answer"
+  press Down Enter
+  wait_for "$closes_prompt"
+  press Enter
+  wait_status 0
+  local want
+  want=$(printf 'feat(core): st\n\nfirst line\nsecond\n\n  fourth\n\nBREAKING CHANGE: gone\nmigrate')
+  [ "$(message)" = "$want" ] || fail "message: $(message)"
+}
+
+# Pastes the text in the file into the pane as the terminal would, marked as
+# a paste when the program asked for that; line feeds are not turned into
+# carriage returns.
+paste_file() {
+  tm load-buffer -b text "$1" || fail "tmux load-buffer"
+  tm paste-buffer -p -r -b text -d -t test || fail "tmux paste-buffer"
+}
+
+# Whether the shell takes a paste as typed: no program left bracketed paste
+# on.
+expect_plain_paste() {
+  printf 'echo plain-$((6 * 7))\r' >"$scratch/plain"
+  paste_file "$scratch/plain"
+  wait_row 'plain-42'
+}
+
+# A bracketed paste is text, never Enter: at the body its line breaks (CR LF,
+# LF, CR) are lines, a tab a space, other control characters dropped; at the
+# subject a line break is a space. Nothing of it is left for the shell, and
+# bracketed paste is off again once the run is over.
+paste_text() {
+  cmsg="git cmsg"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =core Enter
+  wait_for "$subject_prompt"
+  # Keys typed right after a paste come after it, though read with it.
+  printf 'one\ntwo\tthree\r\n' >"$scratch/subject"
+  tm load-buffer -b text "$scratch/subject" || fail "tmux load-buffer"
+  tm paste-buffer -p -r -b text -d -t test \; send-keys -t test -l '!' || fail "tmux paste-buffer"
+  wait_row "${subject_prompt}one two three !"
+  press Enter
+  wait_for "$body_prompt"
+  printf 'line one\r\nline\ttwo\nline \033three\rline four\n' >"$scratch/body"
+  paste_file "$scratch/body"
+  wait_row "${body_prompt}line one"
+  wait_row 'line two'
+  wait_row 'line three'
+  wait_row 'line four'
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+  wait_status 0
+  local want
+  want=$(printf 'feat(core): one two three !\n\nline one\nline two\nline three\nline four')
+  [ "$(message)" = "$want" ] || fail "message: $(message)"
+  await "the shell's prompt, nothing typed after it" last_row_is '$'
+  expect_plain_paste
 }
 
 # TERM=dumb: no editor; the terminal's own line editing, as before, so Left
@@ -414,15 +509,12 @@ dumb() {
   expect_subject "feat(ab$(printf '\033')[DX): s"
 }
 
-case " $cases " in
-  *" $case "*) ;;
-  *) fail "no case $case" ;;
-esac
 case $case in
   chinese-utf8) chinese LANG=C.UTF-8 ;;
   chinese-c) chinese LANG=C ;;
   chinese-unset) chinese ;;
-  wrap | keys | eof | interrupt | suspend | paste | dumb) "$case" ;;
+  wrap | keys | eof | interrupt | suspend | paste | dumb | lines) "$case" ;;
+  paste-text) paste_text ;;
   interrupt-git | suspend-git)
     cmsg="git cmsg"
     "${case%-git}"

@@ -9,33 +9,14 @@
 #        help.sh --list      (the cases, one a line)
 set -u
 cases="guidance scopes issue amend retry"
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' $cases
-  exit 0
-fi
-case=$1
-program=$2
-launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
-
 . "$(dirname "$0")/lib.sh"
+cmsg="git cmsg"
 
 # Runs "git cmsg" with the arguments given on a blank screen and waits for
 # the type question.
-cmsg() {
-  await "the shell's prompt" last_row_is '$'
-  tm send-keys -R -t test \; clear-history -t test
-  await "the screen to be cleared" last_row_is ''
-  press "=git cmsg $*; echo \"status=\$?\"" Enter
+ask() {
+  begin_cmsg "$@"
   wait_for "$type_prompt"
-}
-
-# The row under the one that starts with the text.
-row_after() {
-  screen | grep -A1 -F -- "$1" | sed -n 2p
-}
-
-expect_message() {
-  [ "$(message)" = "$1" ] || fail "message: $(message), not: $1"
 }
 
 # The header's length at the scope and subject questions, the line's at the
@@ -44,7 +25,7 @@ expect_message() {
 guidance() {
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   wait_row '标题长度: 8/100'  # "feat(): "
@@ -84,7 +65,7 @@ Closes fix #7"
 
   # Chinese in the header: one unit a character.
   stage
-  cmsg
+  ask
   press =2 Enter
   wait_for "$scope_prompt"
   press =核心模块
@@ -110,7 +91,7 @@ scopes() {
   done
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   press Tab Tab
@@ -137,7 +118,7 @@ scopes() {
     git -C "$repo" config user.email tester@example.org && git -C "$repo" add file &&
     git -C "$repo" commit -qm "first" || fail "a new repository"
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   press =x Tab Tab =y
@@ -155,7 +136,7 @@ issue() {
   git -C "$repo" checkout -q -b feature/123-login || fail "git checkout"
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   press =x Enter
@@ -187,7 +168,7 @@ Closes fix #7"
   git -C "$repo" commit -q --allow-empty -m "$layout" || fail "commit"
   start 140 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg -amend
+  ask -amend
   wait_row "${type_prompt}fix"
   press Enter
   wait_row "${scope_prompt}parser"
@@ -204,7 +185,7 @@ Closes fix #7"
   expect_message "$layout"
 
   # Edited: Ctrl-U clears a field, the rest is kept.
-  cmsg -amend
+  ask -amend
   wait_row "${type_prompt}fix"
   press Enter
   wait_row "${scope_prompt}parser"
@@ -227,7 +208,7 @@ Closes fix #7"
 
 More lines
 here" || fail "commit"
-  cmsg -amend
+  ask -amend
   press =3 Enter
   wait_row "$scope_prompt"
   press =docs Enter
@@ -256,7 +237,7 @@ HOOK
   chmod +x "$repo/.git/hooks/commit-msg"
   start 100 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =6 Enter
   wait_for "$scope_prompt"
   press =核心 Enter
@@ -270,7 +251,7 @@ HOOK
   press '=#9' Enter
   wait_for 'commit-msg: refused once'
   wait_status 1
-  cmsg
+  ask
   press Up
   wait_row "${type_prompt}perf"
   press Enter
@@ -301,8 +282,5 @@ HOOK
 Closes fix #9"
 }
 
-case " $cases " in
-  *" $case "*) "$case" ;;
-  *) fail "no case $case" ;;
-esac
+"$case"
 echo "PASS: $case"

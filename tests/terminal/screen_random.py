@@ -1,25 +1,44 @@
 #!/usr/bin/env python3
 """The screen of the line editor against the answer it commits.
 
-Random keys are typed in tmux at the subject question of the built program,
-run as `git cmsg` in a temporary repository. Before Enter, the rows from the
-prompt's first row down must be the prompt followed by the answer, laid out at
-the window's width (a character that does not fit in what is left of a row
-starts the next one; a combining mark joins the cell before it), then at most
-one guidance row, then blank rows; the cursor must stand where the answer's
-point is. After Enter the commit's subject must be what GNU readline (bash's
-`read -e`, default bindings) makes of the same keys, trimmed as the program
-trims. readline runs in a second tmux session alongside.
+Random keys are typed in a terminal emulator at the subject question of the
+built program, run as `git cmsg` in a temporary repository. Before Enter, the
+rows from the prompt's first row down must be the prompt followed by the
+answer, laid out at the window's width with the emulator's character widths
+(a character that does not fit in what is left of a row starts the next one;
+a combining mark joins the cell before it), then at most one guidance row,
+then blank rows; the cursor must stand where the answer's point is. After
+Enter the commit's subject must be what GNU readline (bash's `read -e`,
+default bindings) makes of the same keys, trimmed as the program trims.
+readline runs in a tmux session alongside.
+
+A share of the sequences (--extras) also has the editor's own keys, which
+readline has not: Tab where nothing is completed, Alt-Enter, Ctrl-V Ctrl-J
+and pastes, the emulator's own, marked as a paste (bracketed) when the
+program asks for that. Half of them are typed at the body question, where
+Alt-Enter and Ctrl-V Ctrl-J put a line break in and so does one in a paste:
+later lines start a row of their own at column 0. Their answer is the
+model's, which the other sequences check against readline; the body must be
+committed with each line's end trimmed, as git keeps it.
+
+The emulator (--emulator) is tmux, widths from the C library's wcwidth, or
+xterm.js as VS Code's terminal runs it: headless, in node (xterm/driver.js),
+with Unicode 11 widths, which the script asks xterm.js for. The program then
+runs on a pty of this script's; xterm.js gets its output and sends it the
+keys (cursor keys by the terminal's DECCKM mode, Backspace as DEL, Alt as ESC
+first) and its replies to queries; a resize is xterm.js's (it reflows) and
+then the pty's. tools/deps test installs node and xterm.js (npm ci in
+xterm/).
 
 Usage:
-  screen_random.py --program PATH [--seed N] [--count N] [--jobs N]
-                   [--ascii] [--without KEY,...] [--widths A-B] [--resizes SHARE]
-                   [--shrink N] [--verbose]
-      random sequences (the ctest test runs a fixed seed and a small count;
+  screen_random.py --program PATH [--emulator tmux|xterm] [--seed N] [--count N]
+                   [--jobs N] [--ascii] [--without KEY,...] [--widths A-B]
+                   [--resizes SHARE] [--extras SHARE] [--once] [--shrink N] [--verbose]
+      random sequences (the ctest tests run a fixed seed and a small count;
       for a long run: --seed $RANDOM --count 2000 --jobs 2)
-  screen_random.py --program PATH --cases
+  screen_random.py --program PATH [--emulator tmux|xterm] --cases
       the fixed cases: keys, width, committed answer and screen, exact
-  screen_random.py --program PATH --keys JSON --width N
+  screen_random.py --program PATH [--emulator tmux|xterm] --keys JSON --width N
       one sequence, as printed with a failure, run again
 
 --ascii, --without, --widths and --resizes narrow the sequences, to try the
@@ -29,13 +48,21 @@ shrunk (keys dropped while it still fails) for the first --shrink failures,
 then printed with the width, the keys, the expected and the actual screen.
 The exit status is 1 when any sequence failed, or when the model of
 readline's keys (which places the cursor) and readline itself disagree.
+--once also fails a screen where the question shows more than once, an old
+drawing left above the new one after a resize; the rows above the question
+are not checked otherwise, and a wide character moved on at the margin
+still leaves one in both emulators (`ｒ庚毣R` at 37 columns, then 67).
 
-Speed, on two shared cores: about 130 sequences a minute that pass with one
-job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); a failing sequence
-costs half a second more, the wait for its screen to settle.
+Speed, on two shared cores: in tmux, about 130 sequences a minute that pass
+with one job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); in
+xterm.js, whose screen is read without starting a process, 370 to 600 with
+one job and 650 to 940 with --jobs 2, where tmux ran 235 and 440 at the same
+time. A failing sequence costs half a second more, the wait for its screen
+to settle.
 
 The tmux server has a socket of its own in a temporary directory and is the
-only one this script ends.
+only one this script ends; with xterm.js, the node process and the program's
+pty are this script's own too.
 """
 
 import argparse
@@ -57,13 +84,14 @@ import threading
 import time
 
 SUBJECT_PROMPT = "对本次提交进行简短描述(必填): "
+BODY_PROMPT = "对本次提交进行完整描述(选填): "
 TYPE_PROMPT = "选择或输入一个提交类型(必填): "
 SCOPE_PROMPT = "说明本次提交的影响范围(必填): "
 SCOPE = "x"
 HEIGHT = 60
 GUIDANCE = re.compile(r"^(标题长度|行长度): [0-9]+/100")
 
-# ---- Character widths: the C library's, as tmux measures them ----
+# ---- Character widths: the C library's, as readline and tmux measure them ----
 
 _libc = ctypes.CDLL(None)
 _libc.setlocale.restype = ctypes.c_char_p
@@ -107,20 +135,34 @@ def trim(text):
     return text[begin:end]
 
 
+def trim_end(text):
+    end = len(text)
+    while end > 0 and is_space(text[end - 1]):
+        end -= 1
+    return text[:end]
+
+
 # ---- Layout ----
 
 
 class Layout:
-    """Text laid out from column 0 at a width: rows, and where each character
-    starts. A zero-width character joins the cell before it."""
+    """Text laid out from column 0 at a width, each character as wide as
+    width (the emulator's) has it: rows, and where each character starts. A
+    zero-width character joins the cell before it."""
 
-    def __init__(self, text, columns):
+    def __init__(self, text, columns, width):
         self.columns = columns
         self.rows = [""]
         self.starts = []  # (row, column) of each character
         self.full = []  # for each row but the last: whether it ran to the margin
         col = 0
         for c in text:
+            if c == "\n":  # a line break: the next line starts a row of its own
+                self.starts.append((len(self.rows) - 1, col) if col < columns else (len(self.rows), 0))
+                self.full.append(False)
+                self.rows.append("")
+                col = 0
+                continue
             w = width(c)
             if w <= 0:
                 self.starts.append(None)
@@ -154,6 +196,52 @@ class Layout:
 NAMED_KEYS = ["Left", "Right", "Home", "End", "BSpace", "DC", "C-b", "C-f", "C-a", "C-e", "C-d",
               "C-k", "C-u", "C-w", "C-y", "M-BSpace"]
 KILLS = {"C-k", "C-u", "C-w", "M-BSpace"}
+# The editor's own keys, which readline has not; "C-v C-j" is two keys.
+EXTRA_KEYS = ["Tab", "M-Enter", "C-v C-j"]
+LINE_BREAKS = {"M-Enter", "C-v C-j"}
+# The first key of a sequence typed at the body question.
+AT_BODY = "at-body"
+
+
+def is_paste(key):
+    return key.startswith("paste:")
+
+
+def at_body(keys):
+    return bool(keys) and keys[0] == AT_BODY
+
+
+def readline_has(keys):
+    """Whether readline is the oracle: none of the editor's own keys."""
+    return not any(k == AT_BODY or k in EXTRA_KEYS or is_paste(k) for k in keys)
+
+
+def as_typed(text, multiline):
+    """A paste as the editor types it: a line break (CR LF, LF or CR) a line
+    feed where the answer may have several lines, else a space; a tab a
+    space; other control characters left out."""
+    text = text.replace("\r\n", "\n").replace("\r", "\n")
+    out = []
+    for c in text:
+        if c == "\n":
+            out.append("\n" if multiline else " ")
+        elif c == "\t":
+            out.append(" ")
+        elif ord(c) >= 0x20 and not 0x7F <= ord(c) < 0xA0:
+            out.append(c)
+    return "".join(out)
+
+
+def committed_body(text):
+    """The body as git keeps it: each line's white space at its end and blank
+    lines at either end dropped (the program), runs of blank lines made one
+    (git)."""
+    lines = trim("\n".join(trim_end(line) for line in text.split("\n"))).split("\n")
+    out = []
+    for line in lines:
+        if line or (out and out[-1]):
+            out.append(line)
+    return "\n".join(out)
 
 
 def is_resize(key):
@@ -164,27 +252,46 @@ def is_text(key):
     return len(key) == 1
 
 
+def show_text(text):
+    return "".join(c if width(c) > 0 else "\\u%04X" % ord(c) for c in text)
+
+
 def show_keys(keys):
     """Keys as a person would read them: text in backquotes, combining marks
-    as \\uXXXX."""
+    and control characters as \\uXXXX."""
     out, run = [], ""
     for key in keys + [None]:
         if key is not None and is_text(key):
-            run += key if width(key) > 0 else "\\u%04X" % ord(key)
+            run += show_text(key)
             continue
         if run:
             out.append("`%s`" % run)
             run = ""
-        if key is not None:
+        if key is None:
+            continue
+        if key == AT_BODY:
+            out.append("(at the body)")
+        elif is_paste(key):
+            out.append("(paste `%s`)" % show_text(key[len("paste:"):]))
+        else:
             out.append("(%s)" % key if is_resize(key) else key)
     return " ".join(out)
 
 
+def cells(c):
+    """A character's width for moving over it; a line break is one."""
+    return 1 if c == "\n" else width(c)
+
+
 class Readline:
     """What GNU readline's emacs keys do to the line and its point, for the
-    keys used here; checked against readline itself on every sequence."""
+    keys used here; checked against readline itself on every sequence that
+    has only readline's keys. The editor's own keys (EXTRA_KEYS, pastes) do
+    what its manual says; multiline: at the body question, where a line
+    break goes in as a line feed."""
 
-    def __init__(self):
+    def __init__(self, multiline=False):
+        self.multiline = multiline
         self.line = []
         self.point = 0
         self.kill = None  # the last kill, or None
@@ -194,7 +301,7 @@ class Readline:
         # The start of the last character of width before p (0 if none).
         prev = 0
         for i in range(p):
-            if width(self.line[i]) > 0:
+            if cells(self.line[i]) > 0:
                 prev = i
         return prev
 
@@ -202,13 +309,17 @@ class Readline:
         # Past the next character of width and the marks that follow it.
         n = len(self.line)
         while p < n:
-            w = width(self.line[p])
+            w = cells(self.line[p])
             p += 1
             if w != 0:
                 break
-        while p < n and width(self.line[p]) == 0:
+        while p < n and cells(self.line[p]) == 0:
             p += 1
         return p
+
+    def well_formed(self):
+        """No line begins with a combining mark: it would join no cell."""
+        return all(width(c) != 0 for i, c in enumerate(self.line) if i == 0 or self.line[i - 1] == "\n")
 
     def _kill(self, a, b, append):
         killing = self.killing
@@ -232,7 +343,7 @@ class Readline:
         if key == "C-y":
             return self.kill is not None
         if is_text(key) and width(key) == 0:
-            return self.point > 0
+            return self.point > 0 and self.line[self.point - 1] != "\n"
         return True
 
     def press(self, key):
@@ -244,11 +355,11 @@ class Readline:
                 self._kill(p, len(line), True)
             elif key == "C-u":
                 self._kill(0, p, False)
-            elif key == "C-w":
+            elif key == "C-w":  # a line break ends a word too
                 q = p
-                while q > 0 and line[q - 1] in " \t":
+                while q > 0 and line[q - 1] in " \t\n":
                     q -= 1
-                while q > 0 and line[q - 1] not in " \t":
+                while q > 0 and line[q - 1] not in " \t\n":
                     q -= 1
                 self._kill(q, p, False)
             else:  # M-BSpace: back over non-word, then word characters
@@ -270,6 +381,16 @@ class Readline:
         if is_text(key):
             line.insert(p, key)
             self.point += 1
+        elif key in LINE_BREAKS:
+            if self.multiline:
+                line.insert(p, "\n")
+                self.point += 1
+        elif key == "Tab":
+            pass  # nothing to complete: nothing typed
+        elif is_paste(key):
+            text = as_typed(key[len("paste:"):], self.multiline)
+            line[p:p] = list(text)
+            self.point += len(text)
         elif key in ("Left", "C-b"):
             self.point = self._before(p)
         elif key in ("Right", "C-f"):
@@ -300,12 +421,12 @@ class Readline:
 def simulate(keys):
     """The model after the keys, or None when the keys are not a sequence
     this test types (see Readline.valid)."""
-    model = Readline()
-    for key in keys:
+    model = Readline(at_body(keys))
+    for key in keys[1:] if at_body(keys) else keys:
         if not model.valid(key):
             return None
         model.press(key)
-        if model.line and width(model.line[0]) == 0:
+        if not model.well_formed():
             return None
     if not trim(model.text()):
         return None  # an empty answer is asked for again
@@ -333,28 +454,50 @@ def random_char(rng, ascii_only):
 WIDTHS = [20, 21, 23, 25, 29, 31, 33, 37, 40, 41, 47, 53, 57, 60, 67, 80, 100]
 
 
-def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25):
+def random_paste(rng, ascii_only):
+    """Text as a person pastes it: characters, line feeds, a tab, now and
+    then another control character."""
+    out = []
+    for _ in range(rng.randint(1, 30)):
+        kind = rng.random()
+        if kind < 0.1:
+            out.append("\n")
+        elif kind < 0.13:
+            out.append(rng.choice("\t\x01\x07\x7f"))
+        else:
+            out.append(random_char(rng, ascii_only))
+    return "paste:" + "".join(out)
+
+
+def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25, extras=0.0):
     columns = rng.choice(widths)
     count = rng.randint(3, 70)
-    keys = []
-    model = Readline()
+    own = rng.random() < extras  # the editor's own keys too
+    body = own and rng.random() < 0.5
+    keys = [AT_BODY] if body else []
+    model = Readline(body)
     while len(keys) < count:
-        if rng.random() < 0.55:
+        kind = rng.random()
+        if kind < 0.55:
             candidates = [random_char(rng, ascii_only) for _ in range(rng.randint(1, 6))]
+        elif own and kind < 0.62:
+            candidates = [random_paste(rng, ascii_only)]
+        elif own and kind < 0.72:
+            candidates = [rng.choice(EXTRA_KEYS)]
         else:
             candidates = [rng.choice(named_keys)]
         for key in candidates:
             if model.valid(key):
                 before = copy.deepcopy(model)
                 model.press(key)
-                if model.line and width(model.line[0]) == 0:
+                if not model.well_formed():
                     model = before  # never a line that begins with a mark
                     continue
                 keys.append(key)
     if not trim(model.text()):
         keys.append("z")
     if rng.random() < resizes:
-        keys.insert(rng.randint(1, len(keys)), "resize:%d" % rng.choice(widths))
+        keys.insert(rng.randint(2 if body else 1, len(keys)), "resize:%d" % rng.choice(widths))
     assert simulate(keys) is not None
     return columns, keys
 
@@ -395,9 +538,18 @@ class Tmux:
         for key in keys:
             if is_text(key):
                 run += key
+            elif is_paste(key):
+                # As a terminal pastes: line feeds as CR, marked as a paste
+                # when the program asked for that.
+                flush_text()
+                data = key[len("paste:"):]
+                data = data[:-1] + "\\;" if data.endswith(";") else data
+                args.extend(["set-buffer", "-b", "paste", "--", data, ";",
+                             "paste-buffer", "-p", "-d", "-b", "paste", "-t", target, ";"])
             else:
                 flush_text()
-                args.extend(["send-keys", "-t", target, key, ";"])
+                for part in key.split(" "):
+                    args.extend(["send-keys", "-t", target, part, ";"])
         flush_text()
         if args:
             self.run(*args[:-1])
@@ -407,6 +559,182 @@ def input_pending(tty_fd):
     """Bytes typed into the pane that no program has read yet."""
     buf = fcntl.ioctl(tty_fd, termios.FIONREAD, struct.pack("i", 0))
     return struct.unpack("i", buf)[0]
+
+
+# ---- The emulator the program runs in ----
+
+
+class TmuxEmulator:
+    """The program in a session of the worker's tmux server. Every emulator
+    has these: start, type_keys, resize, clear, snapshot, input_pending,
+    width and stop."""
+
+    TERM = "screen"
+
+    def __init__(self, tmux, target):
+        self.tmux, self.target = tmux, target
+        self.tty_fd = None
+
+    def start(self, argv, env, columns, rows):
+        envs = ["%s=%s" % kv for kv in env.items()]
+        self.tmux.run("new-session", "-d", "-s", self.target, "-x", str(columns), "-y", str(rows),
+                      "env", "-i", *envs, *argv)
+        tty = self.tmux.run("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
+        self.tty_fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+
+    def type_keys(self, keys):
+        self.tmux.type_keys(self.target, keys)
+
+    def resize(self, columns, rows):
+        self.tmux.run("resize-window", "-t", self.target, "-x", str(columns), "-y", str(rows))
+
+    def clear(self, columns, rows):
+        """A blank screen at this size, with no scrollback and modes reset."""
+        self.tmux.run("resize-window", "-t", self.target, "-x", str(columns), "-y", str(rows), ";",
+                      "send-keys", "-R", "-t", self.target, ";", "clear-history", "-t", self.target)
+
+    def snapshot(self):
+        return self.tmux.snapshot(self.target)
+
+    def input_pending(self):
+        return input_pending(self.tty_fd)
+
+    @staticmethod
+    def width(c):
+        return width(c)
+
+    def stop(self):
+        if self.tty_fd is not None:
+            os.close(self.tty_fd)  # the session ends with the worker's tmux server
+
+
+XTERM_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xterm")
+
+
+class XtermEmulator:
+    """The program on a pty of its own, the pty's master held by a node
+    process that runs a headless xterm.js terminal (xterm/driver.js): the
+    output goes to the terminal, what the terminal sends back goes to the
+    pty. The terminal is set up, and keys and resizes are made, as VS Code's
+    terminal does it."""
+
+    TERM = "xterm-256color"
+    ENV = {"COLORTERM": "truecolor", "TERM_PROGRAM": "vscode"}
+
+    def __init__(self):
+        self.master = self.slave = self.loop = self.node = None
+        self.lock = threading.Lock()
+        self.widths = {}
+
+    @staticmethod
+    def missing():
+        """Why this emulator cannot run here, or None."""
+        if shutil.which("node") is None:
+            return "node is not installed (tools/deps test installs it)"
+        if not os.path.isdir(os.path.join(XTERM_DIR, "node_modules", "@xterm", "headless")):
+            return "no xterm.js in %s (tools/deps test runs npm ci there)" % XTERM_DIR
+        return None
+
+    def start(self, argv, env, columns, rows):
+        self.master, self.slave = os.openpty()
+        attrs = termios.tcgetattr(self.slave)
+        attrs[0] |= getattr(termios, "IUTF8", 0)  # as VS Code's pty host sets it
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        self._set_size(columns, rows)
+        self.node = subprocess.Popen(["node", os.path.join(XTERM_DIR, "driver.js"), str(self.master),
+                                      str(columns), str(rows)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, pass_fds=(self.master,))
+
+        def controlling_tty():  # the loop leads a session whose terminal is the pty
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.loop = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                     env=dict(env, **self.ENV), preexec_fn=controlling_tty)
+        self.widths_of(SUBJECT_PROMPT + TYPE_PROMPT + SCOPE_PROMPT)
+
+    def _request(self, **request):
+        with self.lock:
+            self.node.stdin.write((json.dumps(request) + "\n").encode())
+            self.node.stdin.flush()
+            line = self.node.stdout.readline()
+        if not line:
+            raise RuntimeError("xterm.js's driver has ended (status %s)" % self.node.poll())
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError("xterm.js's driver: " + answer["error"])
+        return answer
+
+    def _set_size(self, columns, rows):
+        # The kernel sends SIGWINCH to the pty's foreground process group.
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def type_keys(self, keys):
+        run = []
+        for key in list(keys) + [None]:
+            if key is not None and not is_paste(key):
+                run.extend(key.split(" ") if key in LINE_BREAKS else [key])
+                continue
+            if run:
+                self._request(op="keys", keys=run)
+                run = []
+            if key is not None:
+                self._request(op="paste", text=key[len("paste:"):])
+
+    def resize(self, columns, rows):
+        """The terminal first (it reflows its rows), then the pty."""
+        self._request(op="resize", columns=columns, rows=rows)
+        self._set_size(columns, rows)
+
+    def clear(self, columns, rows):
+        self._request(op="resize", columns=columns, rows=rows)
+        self._set_size(columns, rows)
+        # The last run's output can still be on its way through the pty
+        # (the kernel passes it on in its own time): reset again until the
+        # screen stays blank.
+        end = time.monotonic() + 5
+        while True:
+            self._request(op="reset")
+            time.sleep(0.03)
+            if not any(self.snapshot()[0]) or time.monotonic() > end:
+                return
+
+    def snapshot(self):
+        answer = self._request(op="screen")
+        return [row.rstrip(" ") for row in answer["rows"]], tuple(answer["cursor"])
+
+    def input_pending(self):
+        return input_pending(self.slave)
+
+    def widths_of(self, text):
+        """Asks xterm.js for the widths of the characters it has not measured."""
+        new = "".join(sorted(set(c for c in text if c not in self.widths)))
+        if new:
+            self.widths.update(zip(new, self._request(op="widths", text=new)["widths"]))
+
+    def width(self, c):
+        if c not in self.widths:
+            self.widths_of(c)
+        return self.widths[c]
+
+    def stop(self):
+        # The driver first, so that closing the master hangs the pty up.
+        if self.node is not None:
+            self.node.stdin.close()
+            try:
+                self.node.wait(5)
+            except subprocess.TimeoutExpired:
+                self.node.kill()
+                self.node.wait()
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                os.close(fd)
+        if self.loop is not None:
+            try:
+                self.loop.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.loop.pid, signal.SIGHUP)
+                self.loop.wait()
 
 
 def wait_file(path, deadline):
@@ -458,12 +786,18 @@ def screen_problem(rows, cursor, prompt_row, expected, cursor_places):
     return None
 
 
+def prompt_rows_at(rows, prompt_rows):
+    """The rows that begin as the prompt's first row does (and are followed
+    by one that begins as its second)."""
+    first = prompt_rows[0]
+    return [i for i, row in enumerate(rows) if row.startswith(first) and
+            (len(prompt_rows) == 1 or rows[i + 1:i + 2] and rows[i + 1].startswith(prompt_rows[1][:1]))]
+
+
 def find_prompt(rows, prompt_rows, hint):
     """The row where the prompt starts: the last row that begins as the
     prompt's first row does, else the row it was at before."""
-    first = prompt_rows[0]
-    found = [i for i, row in enumerate(rows) if row.startswith(first) and
-             (len(prompt_rows) == 1 or rows[i + 1:i + 2] and rows[i + 1].startswith(prompt_rows[1][:1]))]
+    found = prompt_rows_at(rows, prompt_rows)
     return found[-1] if found else hint
 
 
@@ -509,7 +843,8 @@ done
 
 
 class Worker:
-    def __init__(self, scratch, index, bindir):
+    def __init__(self, scratch, index, bindir, emulator, once=False):
+        self.once = once
         self.dir = os.path.join(scratch, "w%d" % index)
         os.makedirs(self.dir)
         self.tmux = Tmux(os.path.join(self.dir, "tmux.sock"))
@@ -541,19 +876,19 @@ class Worker:
         os.mkfifo(self.program_fifo)
         os.mkfifo(self.readline_fifo)
         envs = ["%s=%s" % kv for kv in self.env.items()]
-        self.tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "program", "-x", "80", "-y", str(HEIGHT),
-                      "env", "-i", *envs, "bash", "--norc", "--noprofile",
-                      os.path.join(self.dir, "program.sh"), self.program_fifo, str(os.getpid()), self.dir, repo)
-        self.tmux.run("new-session", "-d", "-s", "readline", "-x", "200", "-y", "10",
+        # readline always in tmux; the program in the emulator under test.
+        self.tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "readline", "-x", "200", "-y", "10",
                       "env", "-i", *envs, "bash", "--norc", "--noprofile",
                       os.path.join(self.dir, "readline.sh"), self.readline_fifo, str(os.getpid()), self.dir)
-        tty = self.tmux.run("display-message", "-p", "-t", "program", "#{pane_tty}").strip()
-        self.tty_fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         tty = self.tmux.run("display-message", "-p", "-t", "readline", "#{pane_tty}").strip()
         self.readline_tty = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        self.term = XtermEmulator() if emulator == "xterm" else TmuxEmulator(self.tmux, "program")
+        self.term.start(["bash", "--norc", "--noprofile", os.path.join(self.dir, "program.sh"), self.program_fifo,
+                         str(os.getpid()), self.dir, repo],
+                        dict(self.env, TERM=self.term.TERM), 80, HEIGHT)
 
     def close(self):
-        os.close(self.tty_fd)
+        self.term.stop()
         os.close(self.readline_tty)
         self.tmux.run("kill-server", check=False)
 
@@ -562,7 +897,7 @@ class Worker:
     def await_screen(self, what, test, deadline=20):
         end = time.monotonic() + deadline
         while True:
-            rows, cursor = self.tmux.snapshot("program")
+            rows, cursor = self.term.snapshot()
             if test(rows, cursor):
                 return rows, cursor
             if time.monotonic() > end:
@@ -576,9 +911,9 @@ class Worker:
         last, same_since, passed = None, time.monotonic(), 0
         start = time.monotonic()
         while True:
-            snap = self.tmux.snapshot("program")
+            snap = self.term.snapshot()
             now = time.monotonic()
-            if input_pending(self.tty_fd) == 0 and check(*snap) is None:
+            if self.term.input_pending() == 0 and check(*snap) is None:
                 passed += 1
                 if passed >= 2:
                     return snap
@@ -586,7 +921,7 @@ class Worker:
                 passed = 0
             if snap != last:
                 last, same_since = snap, now
-            elif now - same_since > 0.3 and now - start > 0.5 and input_pending(self.tty_fd) == 0:
+            elif now - same_since > 0.3 and now - start > 0.5 and self.term.input_pending() == 0:
                 return snap
             if now - start > 20:
                 return snap
@@ -596,8 +931,9 @@ class Worker:
         """Types the keys for readline as a person would. readline reads text
         typed ahead in one go and takes the key after it as typed ahead too,
         which lets a kill after typing join the kill before the typing; so
-        text between two kills is followed by a wait until readline has read
-        it."""
+        text between two kills is followed by a wait until readline shows
+        the line the model has then (the keys may not even have reached its
+        terminal when tmux returns), and has read all."""
         self.feed_error = None
         try:
             end = time.monotonic() + 20
@@ -606,11 +942,22 @@ class Worker:
                     raise TimeoutError("readline's prompt did not show")
                 time.sleep(0.005)
             start = 0
+            model = Readline()
             for i in range(1, len(keys) + 1):
                 if i == len(keys) or (is_text(keys[i - 1]) and keys[i] in KILLS and
                                       next((k for k in reversed(keys[:i]) if not is_text(k)), None) in KILLS):
                     self.tmux.type_keys("readline", keys[start:i])
+                    for key in keys[start:i]:
+                        model.press(key)
                     start = i
+                    # Blanks left out: readline may pad a row before a wide
+                    # character. Where readline and the model part, the run
+                    # goes on after a while and the answers tell.
+                    shown = ("> " + model.text()).replace(" ", "")
+                    until = min(end, time.monotonic() + 2)
+                    while i < len(keys) and time.monotonic() < until and \
+                            "".join(self.tmux.snapshot("readline")[0]).replace(" ", "") != shown:
+                        time.sleep(0.002)
                     while input_pending(self.readline_tty) > 0:
                         if time.monotonic() > end:
                             raise TimeoutError("readline does not read")
@@ -622,70 +969,84 @@ class Worker:
     # -- one sequence --
 
     def run(self, columns, keys, expected_rows=None):
-        """One sequence (see typed_at_subject); a wait that times out is a
-        failure too, after which the program and readline are interrupted so
-        that the next sequence starts clean."""
+        """One sequence (see typed); a wait that times out is a failure too,
+        after which the program and readline are interrupted so that the next
+        sequence starts clean."""
         try:
-            return self.typed_at_subject(columns, keys, expected_rows)
+            return self.typed(columns, keys, expected_rows)
         except (Failure, TimeoutError) as e:
             out = Outcome()
             out.problem = str(e)
-            self.tmux.type_keys("program", ["C-c"])
+            self.term.type_keys(["C-c"])
             self.tmux.type_keys("readline", ["C-c"])
             return out
 
-    def typed_at_subject(self, columns, keys, expected_rows=None):
-        """Types the keys at the subject question and checks the screen and the
-        commit. expected_rows, when given, are the rows the screen must show
-        instead of those laid out from readline's answer."""
+    def typed(self, columns, keys, expected_rows=None):
+        """Types the keys at the subject question, or at the body (at_body),
+        and checks the screen and the commit. expected_rows, when given, are
+        the rows the screen must show instead of those laid out from the
+        answer (readline's, or the model's for the editor's own keys)."""
         out = Outcome()
         self.n += 1
         n = str(self.n)
         answer_file = os.path.join(self.dir, "answer." + n)
         status_file = os.path.join(self.dir, "status." + n)
+        body = at_body(keys)
+        keys = keys[1:] if body else keys
+        question = BODY_PROMPT if body else SUBJECT_PROMPT
         typed = [k for k in keys if not is_resize(k)]
+        oracle = readline_has(keys)
 
         # readline first, in its own session, while the program starts.
-        tell(self.readline_fifo, n)
+        if oracle:
+            tell(self.readline_fifo, n)
         # A blank screen first, so that nothing of the last run is taken for
         # this one's.
-        self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT), ";",
-                      "send-keys", "-R", "-t", "program", ";", "clear-history", "-t", "program")
+        self.term.clear(columns, HEIGHT)
         self.await_screen("a blank screen", lambda r, c: not any(r))
         tell(self.program_fifo, n)
+        self.feed_error = None
         feeding = threading.Thread(target=self.feed_readline, args=(typed,), daemon=True)
-        feeding.start()
+        if oracle:
+            feeding.start()
 
         joined = lambda rows: "".join(rows)
         self.await_screen("the type question", lambda r, c: TYPE_PROMPT.rstrip() in joined(r))
-        self.tmux.type_keys("program", ["1", "Enter"])
+        self.term.type_keys(["1", "Enter"])
         self.await_screen("the scope question", lambda r, c: SCOPE_PROMPT.rstrip() in joined(r))
-        self.tmux.type_keys("program", [SCOPE, "Enter"])
-        prompt = Layout(SUBJECT_PROMPT, columns)
+        self.term.type_keys([SCOPE, "Enter"])
+        if body:
+            self.await_screen("the subject question", lambda r, c: SUBJECT_PROMPT.rstrip() in joined(r))
+            self.term.type_keys(["s", "Enter"])
+        width = self.term.width
+        prompt = Layout(question, columns, width)
         prompt_rows = [r.rstrip(" ") for r in prompt.rows]
 
         def at_prompt(rows, cursor):
             r = find_prompt(rows, prompt_rows, -1)
             return r >= 0 and rows[r:r + len(prompt_rows)] == prompt_rows and \
-                cursor in [(x, r + y) for (y, x) in prompt.cursor_places(len(SUBJECT_PROMPT))]
+                cursor in [(x, r + y) for (y, x) in prompt.cursor_places(len(question))]
 
-        rows, _ = self.await_screen("the subject question", at_prompt)
+        rows, _ = self.await_screen("the question", at_prompt)
         prompt_row = find_prompt(rows, prompt_rows, 0)
 
-        model = Readline()
+        model = Readline(body)
 
         def expectation(text, point, cols):
-            laid = Layout(SUBJECT_PROMPT + text, cols)
-            places = None if point is None else laid.cursor_places(len(SUBJECT_PROMPT) + point)
+            laid = Layout(question + text, cols, width)
+            places = None if point is None else laid.cursor_places(len(question) + point)
             return [r.rstrip(" ") for r in laid.rows], places
 
         def check_screen(text, point, cols, hint, rows_given=None):
             wanted, places = expectation(text, point, cols)
             if rows_given is not None:
                 wanted = rows_given
-            first = [r.rstrip(" ") for r in Layout(SUBJECT_PROMPT, cols).rows]
+            first = [r.rstrip(" ") for r in Layout(question, cols, width).rows]
 
             def check(rows, cursor):
+                # A drawing started too low leaves the old one above it.
+                if self.once and len(prompt_rows_at(rows, first)) > 1:
+                    return "the question shows more than once"
                 return screen_problem(rows, cursor, find_prompt(rows, first, hint), wanted, places)
 
             rows, cursor = self.settle(check)
@@ -698,12 +1059,12 @@ class Worker:
         if cut is not None:
             for key in keys[:cut]:
                 model.press(key)
-            self.tmux.type_keys("program", keys[:cut])
+            self.term.type_keys(keys[:cut])
             self.settle(lambda rows, cursor: screen_problem(
                 rows, cursor, prompt_row, expectation(model.text(), model.point, columns)[0],
                 expectation(model.text(), model.point, columns)[1]))
             columns = int(keys[cut].split(":")[1])
-            self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT))
+            self.term.resize(columns, HEIGHT)
             problem, rows, cursor, prompt_row, wanted, places = check_screen(
                 model.text(), model.point, columns, prompt_row)
             if problem:
@@ -714,12 +1075,15 @@ class Worker:
             rest = keys
         for key in rest:
             model.press(key)
-        self.tmux.type_keys("program", rest)
+        self.term.type_keys(rest)
 
-        feeding.join()
-        if self.feed_error:
-            raise Failure(self.feed_error)
-        expected = wait_file(answer_file, 20)
+        if oracle:
+            feeding.join()
+            if self.feed_error:
+                raise Failure(self.feed_error)
+            expected = wait_file(answer_file, 20)
+        else:
+            expected = model.text()
         point = model.point
         if model.text() != expected:
             out.model_disagrees = "model %r, readline %r" % (model.text(), expected)
@@ -731,13 +1095,18 @@ class Worker:
                 out.problem = problem
                 out.detail = self.describe(wanted, places, rows, cursor, prompt_row)
 
-        # Enter, and the three optional questions left empty.
-        self.tmux.type_keys("program", ["Enter"] * 4)
+        # Enter, and the optional questions left empty.
+        self.term.type_keys(["Enter"] * (3 if body else 4))
         status = wait_file(status_file, 20).strip()
-        subject = self.git("log", "-1", "--format=%s").stdout.decode("utf-8", errors="replace").rstrip("\n")
-        want = "feat(%s): %s" % (SCOPE, trim(expected))
-        if status != "0" or subject != want:
-            answer_problem = "committed %r (status %s), readline's answer %r" % (subject, status, want)
+        message = self.git("log", "-1", "--format=%B").stdout.decode("utf-8", errors="replace").rstrip("\n")
+        if body:
+            kept = committed_body(expected)
+            want = "feat(%s): s" % SCOPE + ("\n\n" + kept if kept else "")
+        else:
+            want = "feat(%s): %s" % (SCOPE, trim(expected))
+        if status != "0" or message != want:
+            answer_problem = "committed %r (status %s), %s answer %r" % (
+                message, status, "readline's" if oracle else "the model's", want)
             out.problem = answer_problem + ("; " + out.problem if out.problem else "")
         return out
 
@@ -768,11 +1137,12 @@ def shrink(worker, columns, keys, log):
         return simulate(candidate) is not None and worker.run(columns, candidate).problem is not None
 
     chunk = len(keys) // 2
+    first = 1 if at_body(keys) else 0  # the question stays
     while chunk >= 1:
-        i, dropped = 0, False
+        i, dropped = first, False
         while i < len(keys):
             candidate = keys[:i] + keys[i + chunk:]
-            if candidate and fails(candidate):
+            if candidate[first:] and fails(candidate):
                 keys, dropped = candidate, True
                 log("  shrunk to %d keys" % len(keys))
             else:
@@ -784,9 +1154,18 @@ def shrink(worker, columns, keys, log):
 
 # ---- Fixed cases ----
 
-# Keys at the subject question, the window's width, the answer committed
-# (readline's) and the rows from the prompt's first.
+# Keys at the subject question (or the body, at_body), the window's width,
+# the answer (readline's, or the model's for the editor's own keys) and the
+# rows from the prompt's first.
 FIXED_CASES = [
+    # Line breaks: the first line after the prompt, the others from column 0;
+    # a paste's tab a space, its line feed a line break.
+    (20, [AT_BODY] + list("ab") + ["M-Enter"] + list("中文") + ["C-v C-j", "paste:x\ty\nz", "Left",
+                                                             "Left", "BSpace"], "ab\n中文\nx \nz",
+     ["对本次提交进行完整描", "述(选填): ab", "中文", "x", "z"]),
+    # At the subject a pasted line feed is a space, and Tab types nothing.
+    (60, ["paste:核心\n模块\tx\x01", "Tab", "M-Enter", "C-v C-j", "!"], "核心 模块 x!",
+     ["对本次提交进行简短描述(必填): 核心 模块 x!"]),
     (40, ["核", "心", "模", "块", "Home", "C-d", "Right"], "心模块",
      ["对本次提交进行简短描述(必填): 心模块"]),
     (20, list("模空三") + ["Left"] * 3 + ["Ｘ", "Right"], "Ｘ模空三",
@@ -809,13 +1188,17 @@ def run_cases(worker):
     failed = 0
     for columns, keys, answer, rows in FIXED_CASES:
         out = worker.run(columns, keys, expected_rows=rows)
-        want = Layout(SUBJECT_PROMPT + answer, columns).rows
+        question = BODY_PROMPT if at_body(keys) else SUBJECT_PROMPT
+        want = Layout(question + answer, columns, worker.term.width).rows
         if [r.rstrip(" ") for r in want] != rows:
             out.problem = "the case's rows are not the answer laid out: %r" % want
         answer_file = os.path.join(worker.dir, "answer.%d" % worker.n)
         got = open(answer_file, encoding="utf-8").read() if os.path.exists(answer_file) else None
-        if got is not None and got != answer:
+        if readline_has(keys) and got != answer:
             out.problem = "readline makes %r of the keys, not %r" % (got, answer)
+        model = simulate(keys)
+        if model is None or model.text() != answer:
+            out.problem = "the model makes %r of the keys, not %r" % (model and model.text(), answer)
         if out.problem:
             failed += 1
             print("FAIL width %d, keys %s: %s\n%s" % (columns, show_keys(keys), out.problem, out.detail))
@@ -830,13 +1213,19 @@ def run_cases(worker):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--program", required=True, help="the built git-cmsg")
+    ap.add_argument("--emulator", choices=("tmux", "xterm"), default="tmux",
+                    help="the terminal emulator the program runs in")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=100)
     ap.add_argument("--jobs", type=int, default=1, help="program and readline sessions side by side")
     ap.add_argument("--ascii", action="store_true", help="ASCII characters only")
     ap.add_argument("--widths", default="20-100", help="the windows' widths, as 31-100")
     ap.add_argument("--resizes", type=float, default=0.25, help="the share of sequences with a resize")
+    ap.add_argument("--extras", type=float, default=0.3,
+                    help="the share of sequences with the editor's own keys (half of them at the body)")
     ap.add_argument("--without", default="", help="named keys left out, as C-y,M-BSpace")
+    ap.add_argument("--once", action="store_true",
+                    help="also fail when the question shows more than once (an old drawing left above)")
     ap.add_argument("--shrink", type=int, default=3, help="failures to shrink (the rest are shown as found)")
     ap.add_argument("--cases", action="store_true", help="the fixed cases only")
     ap.add_argument("--keys", help="one sequence (a JSON list of keys) at --width")
@@ -847,6 +1236,8 @@ def main():
     for tool in ("tmux", "git", "bash"):
         if shutil.which(tool) is None:
             sys.exit("%s is not installed (tools/deps test installs it)" % tool)
+    if args.emulator == "xterm" and XtermEmulator.missing():
+        sys.exit(XtermEmulator.missing())
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at " + program)
@@ -867,7 +1258,7 @@ def main():
 
     try:
         for i in range(max(1, args.jobs)):
-            workers.append(Worker(scratch, i, bindir))
+            workers.append(Worker(scratch, i, bindir, args.emulator, args.once))
         if args.cases:
             return 1 if run_cases(workers[0]) else 0
         if args.keys:
@@ -877,7 +1268,7 @@ def main():
             named = [k for k in NAMED_KEYS if k not in args.without.split(",")]
             low, _, high = args.widths.partition("-")
             widths = [w for w in WIDTHS if int(low) <= w <= int(high or low)] or [int(low)]
-            sequences = [random_sequence(rng, args.ascii, named, widths, args.resizes)
+            sequences = [random_sequence(rng, args.ascii, named, widths, args.resizes, args.extras)
                          for _ in range(args.count)]
 
         failures, disagreements = [], []
@@ -909,9 +1300,10 @@ def main():
             while t.is_alive():
                 t.join(0.5)  # so that a signal is taken while waiting
         minutes = (time.monotonic() - started) / 60
-        print("%d sequences in %.1f minutes (%.0f a minute), seed %d: %d failed, %d where the model "
-              "and readline disagree" % (len(sequences), minutes, len(sequences) / max(minutes, 1e-9),
-                                         args.seed, len(failures), len(disagreements)))
+        print("%d sequences in %s in %.1f minutes (%.0f a minute), seed %d: %d failed, %d where the model "
+              "and readline disagree" % (len(sequences), args.emulator, minutes,
+                                         len(sequences) / max(minutes, 1e-9), args.seed, len(failures),
+                                         len(disagreements)))
         for index, columns, keys, what in sorted(disagreements):
             print("MODEL %d: width %d, keys %s: %s" % (index, columns, show_keys(keys), what))
         for number, (index, columns, keys, out) in enumerate(sorted(failures, key=lambda f: f[0])):

@@ -1,6 +1,9 @@
 #include "base/text.h"
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,29 @@ TEST(Trim, Samples) {
   }
 }
 
+TEST(Trim, LinesKeepTheLineFeedsBetweenThem) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case kCases[] = {
+      {"one line \t", "one line"},
+      // White space at the end of each line goes; at its start only before
+      // the first line.
+      {"  first \n  second\xe3\x80\x80\nthird\t", "first\n  second\nthird"},
+      // Blank lines at either end go, those between stay.
+      {" \n\t\nfirst\n\n \nlast\n \n\n", "first\n\n\nlast"},
+      {"\n \n", ""},
+      // A carriage return is white space at a line's end, not a line break.
+      {"a\r\nb\rc", "a\nb\rc"},
+  };
+  for (const Case& c : kCases) {
+    std::string lines = c.in;
+    TrimLinesInPlace(lines);
+    EXPECT_EQ(lines, c.want) << testing::PrintToString(c.in);
+  }
+  EXPECT_EQ(TrimEnd("  x \xe3\x80\x80"), "  x");
+}
+
 TEST(DecodeUtf8, Valid) {
   struct Case {
     std::string in;
@@ -203,6 +229,122 @@ TEST(DecodeUtf8, NeverReadsPastTheView) {
   EXPECT_EQ(DecodeUtf8(std::string_view(kBytes, 2), &cp), 0u);
   EXPECT_EQ(Trim(std::string_view(kBytes, 2)), std::string_view(kBytes, 2));
   EXPECT_EQ(Trim(std::string_view(kBytes + 1, 2)), std::string_view(kBytes + 1, 2));
+}
+
+}  // namespace
+
+namespace {
+
+struct Step {
+  std::string piece;  // what arrives
+  std::string shown;  // what it lets show
+};
+
+std::string Stream(const std::vector<std::string>& pieces) {
+  StreamingTrim trim;
+  std::string out;
+  for (const std::string& piece : pieces) {
+    trim.Feed(piece, &out);
+  }
+  trim.Finish(&out);
+  return out;
+}
+
+TEST(StreamingTrim, ShowsWhatTrimKeepsAsItArrives) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string finish;
+  };
+  const Case kCases[] = {
+      {"lines", {{"  hook ", "hook"}, {"ran\n", " ran\n"}, {"done\n\n", "done\n"}}, ""},
+      {"only white space", {{" \n", ""}, {"\xe3\x80\x80\t", ""}}, "\n"},
+      {"nothing", {}, "\n"},
+      // U+3000 split across reads at either end.
+      {"ideographic space",
+       {{"\xe3\x80", ""}, {"\x80\xe3", ""}, {"\x80\x80x\xe3", "x"}, {"\x80", ""}, {"\x80", ""}},
+       "\n"},
+      {"no-break space inside",
+       {{"a\xc2", "a"},
+        {"\xa0", ""},
+        {"b",
+         "\xc2\xa0"
+         "b"}},
+       "\n"},
+      // A character still cut short at the end is no white space: Trim keeps it.
+      {"cut short at the end", {{"a", "a"}, {"\xe3\x80", ""}}, "\xe3\x80\n"},
+      {"cut short after a line feed", {{"a\n", "a\n"}, {"\xe3", ""}}, "\xe3\n"},
+      {"invalid byte first", {{"\xff ", "\xff"}, {" x", "  x"}}, "\n"},
+      {"carriage returns", {{"50%\r", "50%"}, {"60%\r", "\r60%"}}, "\n"},
+      {"line feed shown early", {{"a\n", "a\n"}, {" \n", ""}, {"b", " \nb"}}, "\n"},
+      {"line feed after a space", {{"a \n", "a"}, {"b", " \nb"}}, "\n"},
+  };
+  for (const Case& c : kCases) {
+    StreamingTrim trim;
+    std::string whole, all;
+    for (const Step& step : c.steps) {
+      std::string out;
+      trim.Feed(step.piece, &out);
+      EXPECT_EQ(out, step.shown) << c.name << ": after " << testing::PrintToString(step.piece);
+      whole += step.piece;
+      all += out;
+    }
+    std::string out;
+    trim.Finish(&out);
+    EXPECT_EQ(out, c.finish) << c.name;
+    EXPECT_EQ(all + out, std::string(Trim(whole)) + "\n") << c.name;
+  }
+}
+
+TEST(StreamingTrim, BreakEndsTheRowOfWhatWasShown) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string broken;
+  };
+  const Case kCases[] = {
+      {{}, ""},           {{" \n\t"}, ""}, {{"a"}, "\n"}, {{"a", "  "}, "\n"},
+      {{"a\n"}, ""},  // the line feed is already out
+      {{"a\n", " "}, ""},
+  };
+  for (const Case& c : kCases) {
+    StreamingTrim trim;
+    std::string out;
+    for (const std::string& piece : c.pieces) {
+      trim.Feed(piece, &out);
+    }
+    std::string broken;
+    trim.Break(&broken);
+    EXPECT_EQ(broken, c.broken) << testing::PrintToString(c.pieces);
+  }
+}
+
+TEST(StreamingTrim, AnyChunkingGivesTrimOfTheWhole) {
+  // Pieces that trim differently when split: white space of each length,
+  // characters whose bytes look alike, stray and invalid bytes.
+  const std::string kTokens[] = {" ",        "\n",           "\t",           "\r",
+                                 "a",        "\xe4\xb8\x80", "\xe3\x80\x80", "\xc2\xa0",
+                                 "\xc2\x85", "\xe2\x80\xa8", "\xe1\x9a\x80", "\xf0\x9f\x98\xa0",
+                                 "\xc3\xa0", "\x80",         "\xa0",         "\xe3",
+                                 "\xe3\x80", "\xc2",         "\xff",         "\xf0\x9f"};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 20000; ++round) {
+    std::string whole;
+    int tokens = static_cast<int>(random() % 10);
+    for (int i = 0; i < tokens; ++i) {
+      whole += kTokens[random() % std::size(kTokens)];
+    }
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < whole.size();) {
+      size_t length = 1 + random() % 4;
+      pieces.push_back(whole.substr(at, length));
+      at += length;
+    }
+    if (random() % 4 == 0) {
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(random() % (pieces.size() + 1)),
+                    "");
+    }
+    ASSERT_EQ(Stream(pieces), std::string(Trim(whole)) + "\n") << testing::PrintToString(pieces);
+  }
 }
 
 }  // namespace

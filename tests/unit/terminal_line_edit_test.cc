@@ -283,4 +283,31 @@ TEST_F(LineEditTest, UpAndDownGoThroughEarlierAnswersAndBackToTheLineAsTyped) {
   EXPECT_EQ(none.Previous(L"x"), std::nullopt);
 }
 
+TEST_F(LineEditTest, TextFromElsewhereIsTypedWithoutControlCharacters) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* multiline;  // where the answer may have several lines
+    const wchar_t* single;     // elsewhere
+  } const kCases[] = {
+      // CR LF, LF and CR are one line break each.
+      {L"a\r\nb\nc\rd", L"a\uFDD0b\uFDD0c\uFDD0d", L"a b c d"},
+      {L"a\n\r\nb", L"a\uFDD0\uFDD0b", L"a  b"},
+      {L"a\tb", L"a b", L"a b"},
+      // Other control characters go: C0, DEL and C1; and a line break's own
+      // character, which only the keys put in.
+      {L"a\x01\x1b[31mb\x7f\x85\x9b\uFDD0c", L"a[31mbc", L"a[31mbc"},
+      {L"\u6838\u5fc3 e\u0301", L"\u6838\u5fc3 e\u0301", L"\u6838\u5fc3 e\u0301"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(AsTyped(c.text, true), c.multiline);
+    EXPECT_EQ(AsTyped(c.text, false), c.single);
+  }
+  EXPECT_EQ(Shown(L"a\uFDD0b\uFDD0", true), L"a\nb\n");
+  EXPECT_EQ(Shown(L"a\uFDD0b", false), L"a b");
+  // A line break ends a word for Ctrl-W.
+  Keys keys(L"ab\uFDD0cd|");
+  keys.Press("C-w");
+  EXPECT_EQ(keys.Shown(), Show(Parse(L"ab\uFDD0|")));
+}
+
 }  // namespace

@@ -183,6 +183,29 @@ TEST_F(ScreenTest, TellsHowTheTerminalRewrapsFromWhereItPutTheCursor) {
   EXPECT_EQ(Locate(whole, kKeepsRows, {}, 5, 5, std::nullopt).RowsAbove, 1);
 }
 
+TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
+  // The first line follows the prompt, later ones start at column 0; a line
+  // that fills its row is not joined to the next, on the screen nor when the
+  // terminal rewraps.
+  Frame frame = LayOut(L"> ", L"abcd\nef\n\ngh", 6);
+  EXPECT_EQ(frame.Rows, (std::vector<std::string>{"> abcd", "ef", "", "gh"}));
+  EXPECT_EQ(frame.Broken, (std::vector<bool>{true, true, true, false}));
+  EXPECT_EQ(frame.Points[5], (Position{1, 0}));  // e
+  EXPECT_EQ(frame.Points[7], (Position{1, 2}));  // the line break after f
+  EXPECT_EQ(frame.Points.back(), (Position{3, 2}));
+  // While how the terminal rewraps is not known, the row above the cursor's
+  // ends by a line feed as well; the last row is filled with spaces, and one
+  // more under it.
+  Screen screen(Moves{});
+  EXPECT_EQ(screen.Draw(frame, {}, 5),
+            "\r\033[J> abcd\r\nef\r\n\r\ngh    " + std::string(6, ' ') + "\033[A\033[A\033[A\r");
+  // Rewrapped at 3 columns, "> abcd" is two rows; the line the cursor is on
+  // starts a row of its own: the drawing starts two rows above the cursor.
+  screen.Relocate({10, 0}, 3, 24);
+  EXPECT_TRUE(screen.Draw(LayOut(L"> ", L"abcd\nef\n\ngh", 3), {}, 5)
+                  .starts_with("\r\033[A\033[A\033[J> a"));
+}
+
 TEST_F(ScreenTest, FitColumnsCutsWholeCharacters) {
   EXPECT_EQ(FitColumns("\xe6\xa0\x87\xe9\xa2\x98", 3), "\xe6\xa0\x87");  // 标题 in 3 columns
   EXPECT_EQ(FitColumns("abc", 5), "abc");
