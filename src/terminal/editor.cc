@@ -342,8 +342,8 @@ int ReadByte(Editor& editor, char* byte, bool draw) {
       }
     }
     int n = editor.input.Next(byte, wait);
-    if (n == -2 || (n < 0 && errno == EINTR)) {
-      continue;  // settled, or a signal
+    if (n == -2 || n == -3 || (n == -1 && errno == EINTR)) {
+      continue;  // settled, an answer and no key, or a signal
     }
     return n;
   }

@@ -110,8 +110,12 @@ int TerminalInput::Next(char* byte, int timeoutMs) {
     if (got != 1 || *byte != '\033' || !Awaiting()) {
       return got;
     }
+    uint64_t before = answered_;
     if (Sift() < 0) {
       return -1;
+    }
+    if (answered_ != before && typed_.empty()) {
+      return -3;
     }
   }
 }

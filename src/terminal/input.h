@@ -52,7 +52,8 @@ class TerminalInput {
 
   // The next byte typed, waiting for at most timeoutMs (-1: as long as it
   // takes): 1, or 0 when the terminal hung up, -1 when the read failed
-  // (errno; EINTR for a signal), -2 when the time ran out.
+  // (errno; EINTR for a signal), -2 when the time ran out, -3 when an answer
+  // came and no key (what made the input look waiting was the answer).
   int Next(char* byte, int timeoutMs);
 
   // The keys read ahead, taken: for a reader of its own (a paste).

@@ -65,8 +65,10 @@ class Sent {
 std::string Keys(TerminalInput& input) {
   std::string keys;
   char byte = 0;
-  while (input.Next(&byte, 0) == 1) {
-    keys.push_back(byte);
+  for (int got; (got = input.Next(&byte, 0)) != -2;) {
+    if (got == 1) {
+      keys.push_back(byte);
+    }
   }
   return keys;
 }
@@ -96,6 +98,13 @@ TEST(TerminalInputTest, TakesAnswersFromAmongTheKeysOnlyWhileOneIsAwaited) {
   terminal.Send("q\033[9;9R");
   EXPECT_EQ(Keys(input), "q");
   EXPECT_EQ(input.Answer(3), (Position{8, 8}));
+  // An answer alone: no key, and the reader hears of it (to draw what it
+  // held back while the input looked waiting).
+  input.Ask();
+  terminal.Send("\033[2;2R");
+  char byte = 0;
+  EXPECT_EQ(input.Next(&byte, 0), -3);
+  EXPECT_EQ(input.Answer(4), (Position{1, 1}));
 }
 
 }  // namespace
