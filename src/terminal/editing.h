@@ -147,6 +147,8 @@ struct Editor {
   bool silent = false;  // the terminal did not answer in time: not asked again
   // How the terminal drew the characters whose width terminals disagree on.
   MeasuredWidths measured;
+  // The terminal's width, as it last said.
+  int width = 0;
   // The window changed size at resizedAt: the line is drawn again once the
   // size has settled, or at the next key.
   bool resizing = false;

@@ -201,30 +201,51 @@ void Measure(Editor& editor, std::wstring_view line, const std::vector<std::stri
   }
 }
 
-// After the window changed width, asks the terminal where the cursor now is,
-// so that the drawing starts where the prompt is; false when the size changed
-// again meanwhile, and the drawing waits for it to settle.
-bool Relocate(Editor& editor, int width) {
-  if (!editor.screen.Rewrapped(width) || editor.silent) {
-    return true;
+// The width to lay the line out at, the terminal's own: the size the system
+// reports follows the terminal's after a change, sometimes a while after (tmux
+// passes it on at most four times a second), and a line laid out for it would
+// be drawn at another. The terminal is asked at a question's first drawing
+// and after a change of size; when something is drawn at another width, also
+// where the cursor now is, so that the drawing starts where the prompt is.
+// 0 when the size changed again meanwhile, and the drawing waits for it to
+// settle.
+int Width(Editor& editor) {
+  int reported = Columns(editor);
+  bool drawn = editor.screen.Drawn();
+  if (editor.silent ||
+      (drawn && !editor.resizing && reported == editor.width && editor.width > 0)) {
+    return editor.silent ? reported : editor.width;
   }
   int height = Height();
-  WriteOut(editor.input.Ask());
-  uint64_t asked = editor.input.Asked();
-  if (!editor.input.Await(asked, kAnswerMs)) {
+  std::string ask;
+  uint64_t cursorAsked = 0;
+  if (drawn) {
+    ask += editor.input.Ask();
+    cursorAsked = editor.input.Asked();
+  }
+  ask += "\r\033[999C";  // to the right margin, which tells the width
+  ask += editor.input.Ask();
+  ask += '\r';
+  uint64_t widthAsked = editor.input.Asked();
+  WriteOut(ask);
+  if (!editor.input.Await(widthAsked, kAnswerMs)) {
     editor.silent = true;
-    return true;
+    return reported;
   }
-  if (windowResized || Columns(editor) != width || Height() != height) {
-    return false;
+  if (windowResized || Height() != height) {
+    return 0;
   }
-  if (editor.drawnRequest != 0) {
-    if (std::optional<Position> after = editor.input.Answer(editor.drawnRequest)) {
-      editor.screen.Reported(*after, editor.drawnHeight);
+  int width = editor.input.Answer(widthAsked)->Column + 1;
+  editor.width = width;
+  if (drawn && editor.screen.Rewrapped(width)) {
+    if (editor.drawnRequest != 0) {
+      if (std::optional<Position> after = editor.input.Answer(editor.drawnRequest)) {
+        editor.screen.Reported(*after, editor.drawnHeight);
+      }
     }
+    editor.screen.Relocate(*editor.input.Answer(cursorAsked), width, height);
   }
-  editor.screen.Relocate(*editor.input.Answer(asked), width, height);
-  return true;
+  return width;
 }
 
 // libedit draws into a memory stream nobody sees; its beeps are passed on.
@@ -267,8 +288,8 @@ bool Render(Editor& editor) {
     question.ClearScreen = false;
     WriteOut(editor.screen.Clear());
   }
-  int width = Columns(editor);
-  if (!Relocate(editor, width)) {
+  int width = Width(editor);
+  if (width == 0) {
     return false;
   }
   LineView raw = editor.View();
@@ -316,10 +337,12 @@ bool Render(Editor& editor) {
 // left out: 1, or 0 when it hung up, -1 when the read failed. Before it waits,
 // the line is drawn as it now is when draw is set.
 int ReadByte(Editor& editor, char* byte, bool draw) {
+  bool stale = draw;  // the line as it now is has not been drawn
   for (;;) {
     if (programResumed) {
       programResumed = 0;
       editor.screen.Forget();  // the shell wrote its lines meanwhile
+      stale = draw;
     }
     // The terminal has rewrapped the line already: it is drawn again once
     // the size has settled (a window dragged wider or narrower changes size
@@ -328,16 +351,19 @@ int ReadByte(Editor& editor, char* byte, bool draw) {
       windowResized = 0;
       editor.resizing = true;
       editor.resizedAt = std::chrono::steady_clock::now();
-      editor.screen.Resized(Columns(editor));
+      editor.screen.Resized(Columns(editor));  // a hint: see Width
+      stale = draw;
     }
     int wait = -1;
-    if (draw && !editor.input.Waiting()) {
+    if (stale && !editor.input.Waiting()) {
       auto settled = editor.resizedAt + std::chrono::milliseconds(kSettleMs);
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           settled - std::chrono::steady_clock::now());
       if (editor.resizing && left.count() > 0) {
         wait = static_cast<int>(left.count());
-      } else if (!Render(editor)) {
+      } else if (Render(editor)) {
+        stale = false;
+      } else {
         continue;
       }
     }
@@ -579,8 +605,7 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
   std::wstring taken =
       Shown(std::wstring_view(got == nullptr ? L"" : got, newline ? n - 1 : n), request.Multiline);
   // The line as taken, with nothing under it, and the cursor on the next row.
-  int width = Columns(editor);
-  if (!editor.silent && (editor.screen.Rewrapped(width) || editor.input.Awaiting())) {
+  if (!editor.silent) {
     // libedit has given the terminal back in its normal mode, which would
     // show the terminal's answers and keep them from being read until a line
     // feed: they are read in a quiet mode.
@@ -592,7 +617,14 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
       tcsetattr(editor.fd, TCSANOW, &quiet);
     }
   }
-  Relocate(editor, width);
+  int width = Width(editor);
+  if (width == 0) {
+    editor.resizing = true;  // changing still: asked again, the size it has now
+    width = Width(editor);
+  }
+  if (width == 0) {
+    width = Columns(editor);
+  }
   Measure(editor, taken, {}, width);
   WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, width, &editor.measured)));
   // The terminal's answers are read here, not left to what reads next.

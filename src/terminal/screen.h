@@ -147,6 +147,8 @@ class Screen {
   // while the program was stopped): the next Draw starts where the cursor is.
   void Forget();
 
+  bool Drawn() const { return drawn_; }
+
   // Whether something is drawn at another width than this: the terminal has
   // rewrapped it, and where the cursor now is should be asked.
   bool Rewrapped(int width) const { return drawn_ && width != drawing_.Width; }
