@@ -157,8 +157,12 @@ void InDoubt(const MeasuredWidths& measured, std::wstring_view text,
 }
 
 // Asks the terminal how it draws the characters in doubt: each is drawn at
-// the start of the cursor's row, which the drawing then writes over, and the
-// terminal says where the cursor went after each of its code points.
+// the start of the cursor's row, which the drawing then writes over, one code
+// point more each time, and the terminal says where the cursor went. Each
+// time is asked and answered apart: asked between a character's code points,
+// xterm.js no longer joins them, and written in one go after a zero width
+// joiner, tmux joins the next emoji to the cell before (which makes a
+// character that ends in one, half typed, not worth asking about).
 void Measure(Editor& editor, std::wstring_view line, const std::vector<std::string>& below,
              int width) {
   std::vector<std::wstring> clusters;
@@ -166,31 +170,24 @@ void Measure(Editor& editor, std::wstring_view line, const std::vector<std::stri
   for (const std::string& text : below) {
     InDoubt(editor.measured, Widen(text), &clusters);
   }
-  if (clusters.empty() || editor.silent) {
-    return;
-  }
-  std::string probe = "\r";
-  uint64_t first = editor.input.Asked() + 1;
   for (const std::wstring& cluster : clusters) {
-    for (wchar_t c : cluster) {
-      AppendNarrow({&c, 1}, &probe);
-      probe += editor.input.Ask();
+    if (editor.silent || cluster.back() == L'\u200d') {
+      continue;
     }
-    probe += '\r';
-  }
-  WriteOut(probe);
-  if (!editor.input.Await(editor.input.Asked(), kAnswerMs)) {
-    editor.silent = true;
-    return;
-  }
-  uint64_t n = first;
-  for (const std::wstring& cluster : clusters) {
     std::vector<int> advances;
     int column = 0;
     bool fits = true;
-    for (size_t i = 0; i < cluster.size(); ++i) {
-      std::optional<Position> at = editor.input.Answer(n++);
-      int next = at ? at->Column : -1;
+    for (size_t n = 1; n <= cluster.size(); ++n) {
+      std::string probe = "\r";
+      AppendNarrow(std::wstring_view(cluster).substr(0, n), &probe);
+      probe += editor.input.Ask();
+      probe += '\r';
+      WriteOut(probe);
+      if (!editor.input.Await(editor.input.Asked(), kAnswerMs)) {
+        editor.silent = true;
+        return;
+      }
+      int next = editor.input.Answer(editor.input.Asked())->Column;
       fits = fits && next >= column && next < width - 1;
       advances.push_back(next - column);
       column = next;
@@ -201,6 +198,49 @@ void Measure(Editor& editor, std::wstring_view line, const std::vector<std::stri
   }
 }
 
+// Writes a drawing. tmux joins a wide character written after a zero width
+// joiner to the cell before the joiner, wherever the cursor has gone since,
+// as long as it reads both in one go: after a character that ends in a
+// joiner (an emoji sequence half typed), the rest is written once the
+// terminal has answered where its cursor is, by which time it has read what
+// came before.
+void WriteDrawing(Editor& editor, std::string_view out) {
+  if (out.find("\u200d") == std::string_view::npos) {
+    WriteOut(out);
+    return;
+  }
+  // The code points written, and where each one's bytes end.
+  std::wstring text;
+  std::vector<size_t> ends;
+  std::mbstate_t state{};
+  for (size_t at = 0; at < out.size();) {
+    wchar_t c = 0;
+    size_t n = std::mbrtowc(&c, out.data() + at, out.size() - at, &state);
+    if (n == 0 || n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
+      state = std::mbstate_t{};
+      n = 1;
+      c = L'?';
+    }
+    at += n;
+    text.push_back(c);
+    ends.push_back(at);
+  }
+  size_t from = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = ClusterEnd(text, start);
+    if (text[end - 1] == L'\u200d' && end < text.size() && !editor.silent) {
+      WriteOut(out.substr(from, ends[end - 1] - from));
+      WriteOut(editor.input.Ask());
+      if (!editor.input.Await(editor.input.Asked(), kAnswerMs)) {
+        editor.silent = true;
+      }
+      from = ends[end - 1];
+    }
+    start = end;
+  }
+  WriteOut(out.substr(from));
+}
+
 // The width to lay the line out at, the terminal's own: the size the system
 // reports follows the terminal's after a change, sometimes a while after (tmux
 // passes it on at most four times a second), and a line laid out for it would
@@ -209,20 +249,18 @@ void Measure(Editor& editor, std::wstring_view line, const std::vector<std::stri
 // where the cursor now is, so that the drawing starts where the prompt is.
 // 0 when the size changed again meanwhile, and the drawing waits for it to
 // settle.
-int Width(Editor& editor) {
+int Width(Editor& editor, bool drawing = true) {
   int reported = Columns(editor);
   bool drawn = editor.screen.Drawn();
-  if (editor.silent ||
+  if (editor.silent || (!drawn && !drawing) ||
       (drawn && !editor.resizing && reported == editor.width && editor.width > 0)) {
-    return editor.silent ? reported : editor.width;
+    return editor.silent || editor.width == 0 ? reported : editor.width;
   }
+  // Where the cursor is (where a first drawing will start, or where the
+  // terminal put it when it rewrapped), then how wide the terminal is.
   int height = Height();
-  std::string ask;
-  uint64_t cursorAsked = 0;
-  if (drawn) {
-    ask += editor.input.Ask();
-    cursorAsked = editor.input.Asked();
-  }
+  std::string ask = editor.input.Ask();
+  uint64_t cursorAsked = editor.input.Asked();
   ask += "\r\033[999C";  // to the right margin, which tells the width
   ask += editor.input.Ask();
   ask += '\r';
@@ -236,14 +274,12 @@ int Width(Editor& editor) {
     return 0;
   }
   int width = editor.input.Answer(widthAsked)->Column + 1;
+  Position cursor = *editor.input.Answer(cursorAsked);
   editor.width = width;
-  if (drawn && editor.screen.Rewrapped(width)) {
-    if (editor.drawnRequest != 0) {
-      if (std::optional<Position> after = editor.input.Answer(editor.drawnRequest)) {
-        editor.screen.Reported(*after, editor.drawnHeight);
-      }
-    }
-    editor.screen.Relocate(*editor.input.Answer(cursorAsked), width, height);
+  if (!drawn) {
+    editor.screen.Anchor(cursor.Row, height);
+  } else if (editor.screen.Rewrapped(width)) {
+    editor.screen.Relocate(cursor, width, height);
   }
   return width;
 }
@@ -319,16 +355,9 @@ bool Render(Editor& editor) {
   }
   Measure(editor, line, below, width);
   Frame frame = LayOut(question.Prompt, line, width, &editor.measured);
+  editor.screen.Height(Height());
   std::string out = editor.screen.Draw(frame, below, raw.Cursor, &editor.measured);
-  // Where the terminal then has the cursor tells, after a change of size,
-  // how it rewraps; it is asked while that is not known.
-  editor.drawnRequest = 0;
-  if (editor.screen.WantsReport() && !editor.silent && !editor.input.Awaiting()) {
-    out += editor.input.Ask();
-    editor.drawnRequest = editor.input.Asked();
-    editor.drawnHeight = Height();
-  }
-  WriteOut(out);
+  WriteDrawing(editor, out);
   editor.resizing = false;
   return true;
 }
@@ -605,7 +634,12 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
   std::wstring taken =
       Shown(std::wstring_view(got == nullptr ? L"" : got, newline ? n - 1 : n), request.Multiline);
   // The line as taken, with nothing under it, and the cursor on the next row.
-  if (!editor.silent) {
+  // Where it is drawn already, the terminal is asked about it as before each
+  // drawing; where keys typed ahead (a paste) were taken without drawing
+  // anything, it is not, nor the width, so that what follows them is left
+  // for whatever reads next.
+  bool drawn = editor.screen.Drawn();
+  if (!editor.silent && (drawn || editor.input.Awaiting())) {
     // libedit has given the terminal back in its normal mode, which would
     // show the terminal's answers and keep them from being read until a line
     // feed: they are read in a quiet mode.
@@ -617,16 +651,19 @@ EditEnd LineEditor::Read(const EditRequest& request, std::string* line) {
       tcsetattr(editor.fd, TCSANOW, &quiet);
     }
   }
-  int width = Width(editor);
+  int width = Width(editor, false);
   if (width == 0) {
     editor.resizing = true;  // changing still: asked again, the size it has now
-    width = Width(editor);
+    width = Width(editor, false);
   }
   if (width == 0) {
     width = Columns(editor);
   }
-  Measure(editor, taken, {}, width);
-  WriteOut(editor.screen.Finish(LayOut(editor.question.Prompt, taken, width, &editor.measured)));
+  if (drawn) {
+    Measure(editor, taken, {}, width);
+  }
+  WriteDrawing(
+      editor, editor.screen.Finish(LayOut(editor.question.Prompt, taken, width, &editor.measured)));
   // The terminal's answers are read here, not left to what reads next.
   if (editor.input.Awaiting() && !editor.silent &&
       !editor.input.Await(editor.input.Asked(), kAnswerMs)) {
