@@ -6,11 +6,22 @@ built program, run as `git cmsg` in a temporary repository. Before Enter, the
 rows from the prompt's first row down must be the prompt followed by the
 answer, laid out at the window's width with the emulator's character widths
 (a character that does not fit in what is left of a row starts the next one;
-a combining mark joins the cell before it), then at most one guidance row,
-then blank rows; the cursor must stand where the answer's point is. After
-Enter the commit's subject must be what GNU readline (bash's `read -e`,
-default bindings) makes of the same keys, trimmed as the program trims.
-readline runs in a tmux session alongside.
+a combining mark joins the cell before it; a character the user sees of
+several cells goes to the next row whole), then at most one guidance row,
+then blank rows; the cursor must stand where the answer's point is; and the
+rows above, as far as they are on the screen, must be the questions answered
+before, as the emulator rewraps them. After Enter the commit's subject must
+be what GNU readline (bash's `read -e`, default bindings) makes of the same
+keys, trimmed as the program trims. readline runs in a tmux session
+alongside.
+
+The characters typed include emoji whose width terminals disagree on (joined
+by zero width joiners, flags, skin tones, variation selectors, keycaps) and
+Hangul in jamo, each typed code point by code point. The editor moves over,
+erases and kills a character the user sees (an extended grapheme cluster, as
+utf8proc has them) where readline goes by code point: where that makes a
+difference, the answer is the model's (Editor). A resize is a run of up to
+ten sizes 50 ms apart, as a window dragged narrower and wider.
 
 A share of the sequences (--extras) also has the editor's own keys, which
 readline has not: Tab where nothing is completed, Alt-Enter, Ctrl-V Ctrl-J
@@ -1315,10 +1326,39 @@ def shrink(worker, columns, keys, log):
 
 # ---- Fixed cases ----
 
+FAMILY = "\U0001F468\u200d\U0001F469\u200d\U0001F467"  # joined: two columns in tmux, six in xterm.js
+FLAG = "\U0001F1E8\U0001F1F3"
+DRAGGED = ("The quick brown fox 跳过了 懒狗 and the family " + FAMILY + " with " + FLAG +
+           " flags \u267b\ufe0f and \u26a1\ufe0f")
+
 # Keys at the subject question (or the body, at_body), the window's width,
 # the answer (readline's, or the model's for the editor's own keys) and the
-# rows from the prompt's first.
+# rows from the prompt's first (for each emulator, where they differ).
 FIXED_CASES = [
+    # Each character the user sees is one, to move over, erase and kill.
+    (40, ["前"] + list(FLAG) + ["后", "Left", "BSpace"], "前后", ["对本次提交进行简短描述(必填): 前后"]),
+    (40, ["家"] + list(FAMILY) + ["BSpace"], "家", ["对本次提交进行简短描述(必填): 家"]),
+    (40, ["家"] + list(FAMILY) + list("abc") + ["Left"] * 3, "家" + FAMILY + "abc",
+     {"tmux": ["对本次提交进行简短描述(必填): 家" + FAMILY + "abc"],
+      "xterm": ["对本次提交进行简短描述(必填): 家" + FAMILY + "ab", "c"]}),
+    (40, ["a", "\U0001F44D", "\U0001F3FD", "b", "Left", "Left", "DC"], "ab",
+     ["对本次提交进行简短描述(必填): ab"]),
+    (40, ["\u267b", "\ufe0f", "\u26a1", "\ufe0f", "Left", "BSpace", "x"], "x\u26a1\ufe0f",
+     ["对本次提交进行简短描述(必填): x\u26a1\ufe0f"]),
+    (40, ["\u1112", "\u1161", "\u11ab", "\u1100", "\u1173", "\u11af", "Left", "C-d"], "\u1112\u1161\u11ab",
+     ["对本次提交进行简短描述(必填): \u1112\u1161\u11ab"]),
+    (40, ["e", "\u0301", "x", "Left", "Left", "C-d"], "x", ["对本次提交进行简短描述(必填): x"]),
+    (40, list("a ") + list(FLAG) + list(FAMILY) + ["C-w", "C-y", "C-y"], "a " + (FLAG + FAMILY) * 2,
+     {"tmux": ["对本次提交进行简短描述(必填): a " + (FLAG + FAMILY) * 2],
+      "xterm": ["对本次提交进行简短描述(必填): a " + FLAG + FAMILY, FLAG + FAMILY]}),
+    (40, ["x", " ", "y", "\U0001F44D", "\U0001F3FD", "M-BSpace"], "x ", ["对本次提交进行简短描述(必填): x"]),
+    # A long answer while the window is dragged narrower and wider, ten sizes
+    # 50 ms apart: the questions answered above stay as they were.
+    (80, list(DRAGGED) + ["resize:70,60,50,40,30,20,40,60,70,80"], DRAGGED,
+     {"tmux": ["对本次提交进行简短描述(必填): The quick brown fox 跳过了 懒狗 and the family " + FAMILY,
+               "with " + FLAG + " flags \u267b\ufe0f and \u26a1\ufe0f"],
+      "xterm": ["对本次提交进行简短描述(必填): The quick brown fox 跳过了 懒狗 and the family",
+                FAMILY + " with " + FLAG + " flags \u267b\ufe0f and \u26a1\ufe0f"]}),
     # Line breaks: the first line after the prompt, the others from column 0;
     # a paste's tab a space, its line feed a line break.
     (20, [AT_BODY] + list("ab") + ["M-Enter"] + list("中文") + ["C-v C-j", "paste:x\ty\nz", "Left",
@@ -1345,9 +1385,11 @@ FIXED_CASES = [
 ]
 
 
-def run_cases(worker):
+def run_cases(worker, emulator):
     failed = 0
     for columns, keys, answer, rows in FIXED_CASES:
+        if isinstance(rows, dict):
+            rows = rows[emulator]
         out = worker.run(columns, keys, expected_rows=rows)
         question = BODY_PROMPT if at_body(keys) else SUBJECT_PROMPT
         want = Layout(question + answer, columns, worker.term.advances).rows
@@ -1421,7 +1463,7 @@ def main():
         for i in range(max(1, args.jobs)):
             workers.append(Worker(scratch, i, bindir, args.emulator, args.once))
         if args.cases:
-            return 1 if run_cases(workers[0]) else 0
+            return 1 if run_cases(workers[0], args.emulator) else 0
         if args.keys:
             sequences = [(args.width, json.loads(args.keys))]
         else:
