@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "commit/commit.h"
 #include "commit/repository.h"
@@ -16,22 +17,19 @@ using std::chrono::milliseconds;
 constexpr milliseconds kKeyDeadline{500};
 constexpr milliseconds kStartDeadline{2000};
 
-// The fields of a message as answers; the type only when it is one of ours.
-KnownAnswers Answers(const ParsedMessage& parsed) {
-  KnownAnswers answers;
-  if (parsed.Type) {
-    for (const CommitType& type : commitTypes) {
-      if (type.Name == *parsed.Type) {
-        answers.Type = *parsed.Type;
-      }
+// The answers of a message; the type only when it is one of ours.
+AnswerTexts Answers(ParsedMessage parsed) {
+  AnswerTexts& answers = parsed.Answers;
+  if (std::optional<std::string>& type = answers[Field::kType]) {
+    bool ours = false;
+    for (const CommitType& known : commitTypes) {
+      ours = ours || known.Name == *type;
+    }
+    if (!ours) {
+      type.reset();
     }
   }
-  answers.Scope = parsed.Scope;
-  answers.Subject = parsed.Subject;
-  answers.Body = parsed.Body;
-  answers.BreakingChange = parsed.BreakingChange;
-  answers.Closes = parsed.Closes;
-  return answers;
+  return std::move(answers);
 }
 
 }  // namespace
@@ -41,30 +39,35 @@ Hints RepositoryHints(bool amend) {
   if (amend) {
     hints.Start = [] {
       std::optional<std::string> message = PreviousMessage(kStartDeadline);
-      return message ? Answers(ParseMessage(*message)) : KnownAnswers{};
+      return message ? Answers(ParseMessage(*message)) : AnswerTexts{};
     };
   }
-  // Both Tabs share one run of git, made on the first of them.
-  static std::optional<RecentHistory> history;
-  auto recent = []() -> const RecentHistory& {
+  // The scope and closes questions share one run of git, made on the first
+  // Tab at either; the history it gave is kept here, with the hint.
+  hints.Candidates =
+      [history = std::optional<RecentHistory>()](Field field) mutable -> std::vector<std::string> {
+    if (field != Field::kScope && field != Field::kCloses) {
+      return {};
+    }
     if (!history) {
       history = History(kKeyDeadline);
     }
-    return *history;
-  };
-  hints.Scopes = [recent] { return recent().Scopes; };
-  hints.Issue = [recent]() -> std::optional<std::string> {
-    const std::optional<BranchInfo>& branch = recent().Branch;
-    return branch ? branch->Issue : std::nullopt;
+    if (field == Field::kScope) {
+      return history->Scopes;
+    }
+    if (history->Branch && history->Branch->Issue) {
+      return {*history->Branch->Issue};
+    }
+    return {};
   };
   // Only a message in this tool's layout: its fields are this tool's answers.
   hints.LastGiven = [] {
     std::optional<std::string> message = LastMessage(kKeyDeadline);
     if (!message) {
-      return KnownAnswers{};
+      return AnswerTexts{};
     }
     ParsedMessage parsed = ParseMessage(*message);
-    return parsed.Whole ? Answers(parsed) : KnownAnswers{};
+    return parsed.Whole ? Answers(std::move(parsed)) : AnswerTexts{};
   };
   return hints;
 }

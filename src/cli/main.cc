@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   // seconds. The repository helps the questions, and a line counts the
   // seconds of a long git run at the end.
   const bool atTerminal = EditingAnswers();
+  Dialogue dialogue(atTerminal ? RepositoryHints(options.amend) : Hints{});
   if (atTerminal) {
-    SetHints(RepositoryHints(options.amend));
     if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
       if (!start->WorkTree) {
         WriteOut(start->GitMessage + "\n");
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::optional<CommitDetails> details = InputCommitDetails();
+  std::optional<CommitDetails> details = dialogue.InputCommitDetails();
   if (!details) {
     WriteOut("输入已结束, 未提交\n");
     return 1;

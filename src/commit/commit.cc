@@ -15,35 +15,24 @@
 
 std::string GenerateCommit(const CommitDetails& details) {
   // Answers are copied as they are; nothing is escaped, wrapped or shortened.
-  std::vector<std::string_view> pieces = {
-      details.Type->Name, "(", details.Scope, "): ", details.Subject, "\n\n"};
-  if (details.Body) {
-    pieces.insert(pieces.end(), {*details.Body, "\n\n"});
-  }
-  if (details.BreakingChange) {
-    pieces.insert(pieces.end(), {"BREAKING CHANGE: ", *details.BreakingChange, "\n\n"});
-  }
-  if (details.Closes) {
-    // "fix #7" is itself a closing keyword for hosting services.
-    pieces.insert(pieces.end(), {"Closes fix ", *details.Closes});
-  }
   // One allocation of the exact size: a long answer is copied once, not twice.
   size_t size = 0;
-  for (std::string_view piece : pieces) {
-    size += piece.size();
+  for (const FieldSpec& spec : kFields) {
+    if (std::optional<std::string_view> text = AnswerIn(details, spec.Id)) {
+      size += spec.Prefix.size() + text->size() + spec.End.size();
+    }
   }
   std::string message;
   GrowCapacity(&message, size);
-  for (std::string_view piece : pieces) {
-    message.append(piece);
+  for (const FieldSpec& spec : kFields) {
+    if (std::optional<std::string_view> text = AnswerIn(details, spec.Id)) {
+      message.append(spec.Prefix).append(*text).append(spec.End);
+    }
   }
   return message;
 }
 
 namespace {
-
-constexpr std::string_view kBreakingPrefix = "BREAKING CHANGE: ";
-constexpr std::string_view kClosesPrefix = "Closes fix ";
 
 // The text after prefix when paragraph is one line that starts with it and
 // has more; nothing otherwise.
@@ -78,8 +67,8 @@ bool IsTrailerBlock(std::string_view paragraph) {
   return true;
 }
 
-// Reads "type(scope): subject" into parsed; false when line is not one.
-bool ParseHeader(std::string_view line, ParsedMessage* parsed) {
+// Reads "type(scope): subject" into answers; false when line is not one.
+bool ParseHeader(std::string_view line, AnswerTexts* answers) {
   size_t open = 0;
   while (open < line.size() && IsAsciiLetter(line[open])) {
     ++open;
@@ -91,10 +80,50 @@ bool ParseHeader(std::string_view line, ParsedMessage* parsed) {
   if (close == std::string_view::npos || close == open + 1 || close + 3 == line.size()) {
     return false;
   }
-  parsed->Type = std::string(line.substr(0, open));
-  parsed->Scope = std::string(line.substr(open + 1, close - open - 1));
-  parsed->Subject = std::string(line.substr(close + 3));
+  (*answers)[Field::kType] = std::string(line.substr(0, open));
+  (*answers)[Field::kScope] = std::string(line.substr(open + 1, close - open - 1));
+  (*answers)[Field::kSubject] = std::string(line.substr(close + 3));
   return true;
+}
+
+// The footer field whose paragraph this is, with its text; nothing when it is
+// none.
+std::optional<Field> FooterOf(std::string_view paragraph, std::string_view* text) {
+  for (const FieldSpec& spec : kFields) {
+    if (!spec.InHeader && !spec.Prefix.empty()) {
+      if (std::optional<std::string_view> found = Footer(paragraph, spec.Prefix)) {
+        *text = *found;
+        return spec.Id;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Gives rest, in order, to the paragraph fields from index from on, each
+// paragraph to one field it fits: a footer by its prefix, the body as one
+// line. A footer is tried before the body, so that it is never taken for
+// the body.
+bool FitLayout(std::span<const std::string_view> rest, size_t from, AnswerTexts* answers) {
+  if (rest.empty()) {
+    return true;
+  }
+  for (int footer = 1; footer >= 0; --footer) {
+    for (size_t i = from; i < kFieldCount; ++i) {
+      const FieldSpec& spec = kFields[i];
+      if (spec.InHeader || spec.Prefix.empty() != (footer == 0)) {
+        continue;
+      }
+      std::optional<std::string_view> text =
+          footer ? Footer(rest[0], spec.Prefix)
+                 : (IsOneLine(rest[0]) ? std::optional(rest[0]) : std::nullopt);
+      if (text && FitLayout(rest.subspan(1), i + 1, answers)) {
+        (*answers)[spec.Id] = std::string(*text);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void ShowReport(const std::string& output) {
@@ -121,70 +150,41 @@ ParsedMessage ParseMessage(std::string_view message) {
     start = end + 2;
   }
   std::string_view header = paragraphs[0];
-  bool headerParsed = ParseHeader(header.substr(0, header.find('\n')), &parsed);
+  bool headerParsed = ParseHeader(header.substr(0, header.find('\n')), &parsed.Answers);
   std::span<const std::string_view> rest = std::span(paragraphs).subspan(1);
 
   // The whole layout: the paragraphs after the header are, in order, those of
-  // some choice of body, breaking change and closes. Choices without a body
-  // come first, so a footer is never taken for the body.
-  if (headerParsed && IsOneLine(header) && rest.size() <= 3) {
-    for (int withBody = 0; withBody < 2; ++withBody) {
-      for (int footers = 0; footers < 4; ++footers) {  // bit 1: breaking change, bit 2: closes
-        bool breaking = footers & 1, closes = footers & 2;
-        if (static_cast<size_t>(withBody + breaking + closes) != rest.size()) {
-          continue;
-        }
-        size_t i = 0;
-        bool fits = true;
-        std::optional<std::string_view> body, breakingText, closesText;
-        if (withBody) {
-          fits = IsOneLine(rest[i]);
-          body = rest[i++];
-        }
-        if (fits && breaking) {
-          fits = (breakingText = Footer(rest[i++], kBreakingPrefix)).has_value();
-        }
-        if (fits && closes) {
-          fits = (closesText = Footer(rest[i++], kClosesPrefix)).has_value();
-        }
-        if (fits) {
-          parsed.Body = body;
-          parsed.BreakingChange = breakingText;
-          parsed.Closes = closesText;
-          parsed.Whole = true;
-          return parsed;
-        }
-      }
-    }
+  // some of the paragraph fields.
+  if (headerParsed && IsOneLine(header) && FitLayout(rest, 0, &parsed.Answers)) {
+    parsed.Whole = true;
+    return parsed;
   }
 
   // Another form: each footer when it occurs once, and the body when it is
   // the one other paragraph and comes first.
-  if (!rest.empty() && !Footer(rest.back(), kBreakingPrefix) &&
-      !Footer(rest.back(), kClosesPrefix) && rest.size() >= 2 && IsTrailerBlock(rest.back())) {
+  std::string_view text;
+  if (rest.size() >= 2 && !FooterOf(rest.back(), &text) && IsTrailerBlock(rest.back())) {
     rest = rest.first(rest.size() - 1);
   }
-  size_t breakings = 0, closings = 0, others = 0;
+  size_t footers[kFieldCount] = {}, others = 0;
   for (std::string_view paragraph : rest) {
-    if (auto breaking = Footer(paragraph, kBreakingPrefix)) {
-      parsed.BreakingChange = breaking;
-      ++breakings;
-    } else if (auto closes = Footer(paragraph, kClosesPrefix)) {
-      parsed.Closes = closes;
-      ++closings;
+    if (std::optional<Field> field = FooterOf(paragraph, &text)) {
+      if (++footers[static_cast<size_t>(*field)] == 1) {
+        parsed.Answers[*field] = std::string(text);
+      } else {
+        parsed.Answers[*field].reset();
+      }
     } else {
       ++others;
     }
   }
-  if (breakings != 1) {
-    parsed.BreakingChange.reset();
-  }
-  if (closings != 1) {
-    parsed.Closes.reset();
-  }
-  if (others == 1 && IsOneLine(rest[0]) && !Footer(rest[0], kBreakingPrefix) &&
-      !Footer(rest[0], kClosesPrefix)) {
-    parsed.Body = std::string(rest[0]);
+  if (others == 1 && IsOneLine(rest[0]) && !FooterOf(rest[0], &text)) {
+    for (const FieldSpec& spec : kFields) {
+      if (!spec.InHeader && spec.Prefix.empty()) {
+        parsed.Answers[spec.Id] = std::string(rest[0]);
+        break;
+      }
+    }
   }
   return parsed;
 }

@@ -10,17 +10,12 @@
 // Composes the message: header, then the body and footers that are present.
 std::string GenerateCommit(const CommitDetails& details);
 
-// The fields of a message read back in the layout GenerateCommit writes, each
-// as it stands in the text; a field that is absent or does not parse is
-// empty.
+// The answers of a message read back in the layout GenerateCommit writes,
+// each as it stands in the text; a field that is absent or does not parse
+// holds nothing.
 struct ParsedMessage {
-  std::optional<std::string> Type;  // a word of ASCII letters, maybe not a catalogue name
-  std::optional<std::string> Scope;
-  std::optional<std::string> Subject;
-  std::optional<std::string> Body;
-  std::optional<std::string> BreakingChange;
-  std::optional<std::string> Closes;
-  bool Whole = false;  // the whole message is in the layout, with nothing else
+  AnswerTexts Answers;  // the type a word of ASCII letters, maybe not a catalogue name
+  bool Whole = false;   // the whole message is in the layout, with nothing else
 };
 
 // Reads message back: the header "type(scope): subject" (the scope ends at

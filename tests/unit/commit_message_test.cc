@@ -58,19 +58,20 @@ TEST(GenerateCommit, Layout) {
 // The details a parsed message gives back; nothing when a required field is
 // missing or the type is not in the catalogue.
 std::optional<CommitDetails> ToDetails(const ParsedMessage& parsed) {
-  if (!parsed.Type || !parsed.Scope || !parsed.Subject) {
+  if (!parsed.Answers[Field::kType] || !parsed.Answers[Field::kScope] ||
+      !parsed.Answers[Field::kSubject]) {
     return std::nullopt;
   }
   CommitDetails details;
-  details.Type = ChooseType(*parsed.Type);
-  if (details.Type == nullptr || details.Type->Name != *parsed.Type) {
+  details.Type = ChooseType(*parsed.Answers[Field::kType]);
+  if (details.Type == nullptr || details.Type->Name != *parsed.Answers[Field::kType]) {
     return std::nullopt;
   }
-  details.Scope = *parsed.Scope;
-  details.Subject = *parsed.Subject;
-  details.Body = parsed.Body;
-  details.BreakingChange = parsed.BreakingChange;
-  details.Closes = parsed.Closes;
+  details.Scope = *parsed.Answers[Field::kScope];
+  details.Subject = *parsed.Answers[Field::kSubject];
+  details.Body = parsed.Answers[Field::kBody];
+  details.BreakingChange = parsed.Answers[Field::kBreakingChange];
+  details.Closes = parsed.Answers[Field::kCloses];
   return details;
 }
 
@@ -172,12 +173,12 @@ TEST(ParseMessage, TakesWhatParsesOfOtherMessages) {
   for (const Foreign& c : kCases) {
     ParsedMessage parsed = ParseMessage(c.message);
     EXPECT_FALSE(parsed.Whole) << c.message;
-    EXPECT_EQ(parsed.Type, c.type) << c.message;
-    EXPECT_EQ(parsed.Scope, c.scope) << c.message;
-    EXPECT_EQ(parsed.Subject, c.subject) << c.message;
-    EXPECT_EQ(parsed.Body, c.body) << c.message;
-    EXPECT_EQ(parsed.BreakingChange, c.breakingChange) << c.message;
-    EXPECT_EQ(parsed.Closes, c.closes) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kType], c.type) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kScope], c.scope) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kSubject], c.subject) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kBody], c.body) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kBreakingChange], c.breakingChange) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kCloses], c.closes) << c.message;
   }
 }
 
@@ -185,22 +186,22 @@ TEST(ParseMessage, WholeReadings) {
   // Any word of letters is a type here; the catalogue is the caller's.
   ParsedMessage parsed = ParseMessage("wip(ui): later\n");
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Type, "wip");
-  EXPECT_EQ(parsed.Scope, "ui");
-  EXPECT_EQ(parsed.Subject, "later");
+  EXPECT_EQ(parsed.Answers[Field::kType], "wip");
+  EXPECT_EQ(parsed.Answers[Field::kScope], "ui");
+  EXPECT_EQ(parsed.Answers[Field::kSubject], "later");
 
   // Text that could be a body or a footer is read as the footer.
   parsed = ParseMessage("fix(io): a\n\nBREAKING CHANGE: x\n\nCloses fix #1\n");
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Body, std::nullopt);
-  EXPECT_EQ(parsed.BreakingChange, "x");
-  EXPECT_EQ(parsed.Closes, "#1");
+  EXPECT_EQ(parsed.Answers[Field::kBody], std::nullopt);
+  EXPECT_EQ(parsed.Answers[Field::kBreakingChange], "x");
+  EXPECT_EQ(parsed.Answers[Field::kCloses], "#1");
   // Where the order allows only a body, it is the body.
   parsed = ParseMessage("fix(io): a\n\nCloses fix #1\n\nBREAKING CHANGE: x\n");
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Body, "Closes fix #1");
-  EXPECT_EQ(parsed.BreakingChange, "x");
-  EXPECT_EQ(parsed.Closes, std::nullopt);
+  EXPECT_EQ(parsed.Answers[Field::kBody], "Closes fix #1");
+  EXPECT_EQ(parsed.Answers[Field::kBreakingChange], "x");
+  EXPECT_EQ(parsed.Answers[Field::kCloses], std::nullopt);
 }
 
 }  // namespace

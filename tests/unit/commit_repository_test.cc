@@ -399,9 +399,9 @@ TEST_F(RepositoryTest, PreviousMessageRoundTrips) {
             "BREAKING CHANGE: Reader is gone\n\nCloses fix #1, #2\n");
   ParsedMessage parsed = ParseMessage(*previous);
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Type, "refactor");
-  EXPECT_EQ(parsed.Scope, "核心");
-  EXPECT_EQ(parsed.Closes, "#1, #2");
+  EXPECT_EQ(parsed.Answers[Field::kType], "refactor");
+  EXPECT_EQ(parsed.Answers[Field::kScope], "核心");
+  EXPECT_EQ(parsed.Answers[Field::kCloses], "#1, #2");
 
   // A message stored in another encoding comes in the one git commits in.
   Sh("repo",
