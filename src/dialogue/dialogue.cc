@@ -105,14 +105,21 @@ EditRequest Dialogue::Request(const FieldSpec& spec) {
   } else if (spec.Completed && hints_.Candidates) {
     request.Candidates = [this, field = spec.Id] { return hints_.Candidates(field); };
   }
-  if (hints_.LastGiven) {
-    request.Recalled = [this, field = spec.Id] {
-      if (!lastGiven_) {
-        lastGiven_ = hints_.LastGiven();
+  // Up offers only this question's answers: the last message's first, then
+  // this run's earlier ones, the latest first.
+  request.Recalled = [this, field = spec.Id] {
+    std::vector<std::string> texts = earlier_[static_cast<size_t>(field)];
+    if (hints_.LastGiven && !lastGiven_) {
+      lastGiven_ = hints_.LastGiven();
+    }
+    if (lastGiven_) {
+      const std::optional<std::string>& last = (*lastGiven_)[field];
+      if (last && !last->empty() && (texts.empty() || texts.back() != *last)) {
+        texts.push_back(*last);
       }
-      return (*lastGiven_)[field];
-    };
-  }
+    }
+    return texts;
+  };
   request.Guidance = [this, &spec](std::string_view line) { return Guidance(spec, line); };
   return request;
 }
@@ -131,11 +138,16 @@ LineEnd Dialogue::Ask(const FieldSpec& spec, std::string* answer) {
     end = edited == EditEnd::kNewline      ? LineEnd::kNewline
           : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
                                            : LineEnd::kNothing;
+    TrimInPlace(*answer);
+    std::vector<std::string>& earlier = earlier_[static_cast<size_t>(spec.Id)];
+    if (!answer->empty() && (earlier.empty() || earlier.back() != *answer)) {
+      earlier.push_back(*answer);
+    }
   } else {
     WriteOut(spec.Prompt);
     end = ReadLine(inputReader, answer);
+    TrimInPlace(*answer);
   }
-  TrimInPlace(*answer);
   NewLine();
   return end;
 }

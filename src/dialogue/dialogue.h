@@ -61,6 +61,9 @@ class Dialogue {
   std::optional<AnswerTexts> lastGiven_;
   bool started_[kFieldCount] = {};
   AnswerTexts given_;  // the answers taken so far, the type by its name
+  // What each question was answered in the line editor, oldest first, for Up
+  // when the question is asked again.
+  std::vector<std::string> earlier_[kFieldCount];
 };
 
 // Each question asked alone, with no hints, as a dialogue of its own.

@@ -243,62 +243,97 @@ here" || fail "commit"
   expect_message "docs(docs): s"
 }
 
-# A commit-msg hook refuses the first message: Up at each question recalls
-# its answer, so the retry is Enter and Up.
-retry() {
+# A commit-msg hook that refuses the next message once, keeping a copy of it.
+refuse_next() {
   cat >"$repo/.git/hooks/commit-msg" <<'HOOK'
 #!/bin/sh
-[ -e "$(dirname "$0")/refused" ] && exit 0
-touch "$(dirname "$0")/refused"
+dir=$(dirname "$0")
+[ -e "$dir/refused" ] && exit 0
+cp "$1" "$dir/refused"
 echo "commit-msg: refused once" >&2
 exit 1
 HOOK
   chmod +x "$repo/.git/hooks/commit-msg"
-  start 100 30 TERM=screen LANG=C.UTF-8
+  rm -f "$repo/.git/hooks/refused"
+}
+
+# The answers given (the type's number, then the five texts, empty for none)
+# are refused once; the retry is Up and Enter at every question and commits
+# the refused message exactly. Up offers a question nothing but its own
+# answer: an empty one in the refused message offers nothing.
+retry_with() {
+  local answer prompt prompts
+  prompts=("$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" "$breaking_prompt"
+    "$closes_prompt")
+  refuse_next
   stage
   cmsg
-  press =6 Enter
-  wait_for "$scope_prompt"
-  press =核心 Enter
-  wait_for "$subject_prompt"
-  press =更快 Enter
-  wait_for "$body_prompt"
-  press =正文 Enter
-  wait_for "$breaking_prompt"
-  press Enter
-  wait_for "$closes_prompt"
-  press '=#9' Enter
+  for answer in "$@"; do
+    prompt=${prompts[0]}
+    prompts=("${prompts[@]:1}")
+    wait_for "$prompt"
+    if [ -n "$answer" ]; then
+      press "=$answer"
+    fi
+    press Enter
+  done
   wait_for 'commit-msg: refused once'
   wait_status 1
   cmsg
-  press Up
-  wait_row "${type_prompt}perf"
-  press Enter
-  wait_for "$scope_prompt"
-  press Up
-  wait_row "${scope_prompt}核心"
-  press Enter
-  wait_for "$subject_prompt"
-  press Up
-  wait_row "${subject_prompt}更快"
-  # Further Up: this run's earlier answers.
-  press Up
-  wait_row "${subject_prompt}核心"
-  press Down
-  wait_row "${subject_prompt}更快"
-  press Enter
-  wait_for "$body_prompt"
-  press Up Enter
-  wait_for "$breaking_prompt"
-  press Enter
-  wait_for "$closes_prompt"
-  press Up Enter
+  for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" \
+    "$breaking_prompt" "$closes_prompt"; do
+    wait_for "$prompt"
+    press Up Enter
+  done
   wait_status 0
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/committed"
+  cmp -s "$repo/.git/hooks/refused" "$scratch/committed" ||
+    fail "committed: $(cat "$scratch/committed"), not the refused: $(cat "$repo/.git/hooks/refused")"
+}
+
+# A commit-msg hook refuses the first message: Up at each question recalls
+# its answer, so the retry is Enter and Up; Up at the question asked again
+# offers this run's earlier answers to it.
+retry() {
+  start 100 30 TERM=screen LANG=C.UTF-8
+  # The breaking change left empty: Up there offers nothing, not the body.
+  retry_with 6 核心 更快 正文 '' '#9'
   expect_message "perf(核心): 更快
 
 正文
 
 Closes fix #9"
+  # Body, breaking change and closes all empty.
+  retry_with 2 io 'reject empty input' '' '' ''
+  expect_message "fix(io): reject empty input"
+  # Every field set.
+  retry_with 1 ui 'dark mode' 'themes follow the system' 'the old theme is gone' '#3, #4'
+  expect_message "feat(ui): dark mode
+
+themes follow the system
+
+BREAKING CHANGE: the old theme is gone
+
+Closes fix #3, #4"
+
+  # Asked again: the subject left empty offers the last message's subject,
+  # then, at the type question asked again, the answer refused there.
+  stage
+  cmsg
+  press =x Enter
+  wait_for "$type_prompt" 2
+  press Up
+  wait_row "${type_prompt}feat"
+  press Up
+  wait_row "${type_prompt}x"
+  press C-u =3 Enter
+  wait_for "$scope_prompt"
+  press Up Enter
+  wait_for "$subject_prompt"
+  press Up Enter
+  finish_optional
+  wait_status 0
+  expect_message "docs(ui): dark mode"
 }
 
 case " $cases " in
