@@ -13,6 +13,7 @@
 #include "base/fd.h"
 #include "base/text.h"
 #include "commit/git_run.h"
+#include "dialogue/answers.h"
 
 namespace {
 
@@ -45,6 +46,26 @@ std::optional<std::string> OneLine(const std::optional<QueryRun>& run) {
 // Any byte of a character beyond ASCII counts as part of a word, as letters
 // of other scripts do.
 bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// Whether a word of a branch's name says what kind of branch it is (a
+// commit type, "feature", "hotfix"), rather than name a tracker's project.
+bool IsBranchKind(std::string_view word) {
+  auto same = [&](std::string_view kind) {
+    return std::equal(word.begin(), word.end(), kind.begin(), kind.end(),
+                      [](char a, char b) { return (a | 0x20) == b; });
+  };
+  for (const CommitType& type : commitTypes) {
+    if (same(type.Name)) {
+      return true;
+    }
+  }
+  for (std::string_view kind : {"feature", "bugfix", "hotfix", "bug", "issue", "release"}) {
+    if (same(kind)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The whole of a regular file of at most limit bytes; nothing otherwise.
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
@@ -161,19 +182,40 @@ std::vector<std::string> ScopesByUse(std::string_view headers) {
 }
 
 std::optional<std::string> IssueInBranch(std::string_view branch) {
+  auto isDigit = [&](size_t i) { return i < branch.size() && IsAsciiDigit(branch[i]); };
+  auto isWord = [&](size_t i) { return i < branch.size() && IsWordByte(branch[i]); };
   size_t i = 0;
   while (i < branch.size()) {
+    size_t begin = i;
+    if (IsAsciiLetter(branch[i])) {
+      while (i < branch.size() && IsAsciiLetter(branch[i])) {
+        ++i;
+      }
+      // A tracker's key, "JIRA-42", unless the letters say what kind of
+      // branch it is ("fix-45" is issue 45).
+      size_t digits = i + 1;
+      while (isDigit(digits)) {
+        ++digits;
+      }
+      bool alone = begin == 0 || (!isWord(begin - 1) && !isDigit(begin - 1));
+      bool numbered = i - begin >= 2 && i < branch.size() && branch[i] == '-' && digits > i + 1 &&
+                      !isWord(digits) &&
+                      !(digits + 1 < branch.size() && branch[digits] == '.' && isDigit(digits + 1));
+      bool key = alone && numbered && !IsBranchKind(branch.substr(begin, i - begin));
+      if (key) {
+        return std::string(branch.substr(begin, digits - begin));
+      }
+      continue;
+    }
     if (!IsAsciiDigit(branch[i])) {
       ++i;
       continue;
     }
-    size_t begin = i;
-    while (i < branch.size() && IsAsciiDigit(branch[i])) {
+    while (isDigit(i)) {
       ++i;
     }
     size_t end = i;
-    bool glued = (begin > 0 && IsWordByte(branch[begin - 1])) ||
-                 (end < branch.size() && IsWordByte(branch[end]));
+    bool glued = (begin > 0 && IsWordByte(branch[begin - 1])) || isWord(end);
     bool version = (begin >= 2 && branch[begin - 1] == '.' && IsAsciiDigit(branch[begin - 2])) ||
                    (end + 1 < branch.size() && branch[end] == '.' && IsAsciiDigit(branch[end + 1]));
     if (glued || version) {

@@ -34,9 +34,11 @@ bool AnyStaged(std::string_view status);
 // among those used equally often, the most recent first.
 std::vector<std::string> ScopesByUse(std::string_view headers);
 
-// The issue a branch name refers to, as "#N": its first number that is not
-// glued to a letter ("v2", "utf8") nor part of a dotted version ("1.2"),
-// without leading zeros; nothing when it has none or only zeros.
+// The issue a branch name refers to, the first of: a tracker's key, two or
+// more ASCII letters of any case, a hyphen and digits ("JIRA-42", "abc-7"), as written,
+// where the letters are not a kind of branch ("fix-45", "feature-3"); or a
+// bare number, as "#N" without leading zeros, not glued to a letter ("v2",
+// "utf8") nor part of a dotted version ("1.2"). Nothing when it has neither.
 std::optional<std::string> IssueInBranch(std::string_view branch);
 
 struct BranchInfo {

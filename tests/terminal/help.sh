@@ -171,6 +171,26 @@ issue() {
   expect_message "feat(x): s
 
 Closes fix #123"
+
+  # A tracker's key is offered as the branch writes it, never its number.
+  git -C "$repo" checkout -q -b fix/Proj-42 || fail "git checkout"
+  stage
+  cmsg
+  press =2 Enter
+  wait_for "$scope_prompt"
+  press =x Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt"
+  press Tab
+  wait_row "${closes_prompt}Proj-42"
+  press Enter
+  wait_status 0
+  expect_message "fix(x): s
+
+Closes fix Proj-42"
 }
 
 # -amend: every question starts with the previous commit's answer, editable;

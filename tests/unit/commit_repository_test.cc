@@ -81,7 +81,7 @@ TEST(ScopesByUse, MostUsedFirstThenMostRecent) {
   }
 }
 
-TEST(IssueInBranch, FirstFreeNumber) {
+TEST(IssueInBranch, FirstKeyOrFreeNumber) {
   struct Case {
     const char* branch;
     std::optional<std::string> want;
@@ -100,7 +100,7 @@ TEST(IssueInBranch, FirstFreeNumber) {
       {"v2/31-x/40", "#31"},
       {"fix-007", "#7"},
       {"fix-0", std::nullopt},
-      {"fix-000-then-5", "#5"},
+      {"fix-000-then_5", "#5"},
       {"release-1.2", std::nullopt},
       {"release-1.2.3-fix-9", "#9"},
       {"fix-12.x", "#12"},
@@ -109,6 +109,25 @@ TEST(IssueInBranch, FirstFreeNumber) {
       {"功能-123", "#123"},
       {"main", std::nullopt},
       {"", std::nullopt},
+      // A tracker's key, as written; its number is not offered alone.
+      {"fix/JIRA-42", "JIRA-42"},
+      {"JIRA-42", "JIRA-42"},
+      {"feature/abc-7-login", "abc-7"},
+      {"Proj-007_x", "Proj-007"},
+      {"12-ABC-7", "#12"},  // the first that qualifies
+      {"ABC-7-12", "ABC-7"},
+      {"hotfix/ABC-9", "ABC-9"},
+      // Not a key: a kind of branch, glued on either side, a version, no digits.
+      {"feat-12", "#12"},
+      {"Feature-3", "#3"},
+      {"BUGFIX-8", "#8"},
+      {"ABC-7b", std::nullopt},
+      {"xABC-7", "xABC-7"},
+      {"2ABC-7", "#7"},
+      {"功能ABC-7", "#7"},
+      {"ABC-1.2", std::nullopt},
+      {"ABC-", std::nullopt},
+      {"ABC-x-5", "#5"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(IssueInBranch(c.branch), c.want) << c.branch;
