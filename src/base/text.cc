@@ -71,6 +71,11 @@ std::string_view Trim(std::string_view text) {
     }
     text.remove_prefix(n);
   }
+  return TrimEnd(text);
+}
+
+std::string_view TrimEnd(std::string_view text) {
+  char32_t cp;
   while (!text.empty()) {
     size_t n = DecodeLastUtf8(text, &cp);
     if (n == 0 || !IsWhiteSpace(cp)) {

@@ -17,6 +17,8 @@ bool IsWhiteSpace(char32_t cp);
 // UTF-8 sequence is not white space and stops the trimming at its end.
 std::string_view Trim(std::string_view text);
 void TrimInPlace(std::string& text);
+// Removes trailing white space only.
+std::string_view TrimEnd(std::string_view text);
 
 // The length of text as JavaScript counts it, in UTF-16 code units: two for
 // a character above U+FFFF, one for any other, and one for each byte that is

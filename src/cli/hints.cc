@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "commit/commit.h"
@@ -17,19 +18,36 @@ using std::chrono::milliseconds;
 constexpr milliseconds kKeyDeadline{500};
 constexpr milliseconds kStartDeadline{2000};
 
-// The answers of a message; the type only when it is one of ours.
-AnswerTexts Answers(ParsedMessage parsed) {
-  AnswerTexts& answers = parsed.Answers;
-  if (std::optional<std::string>& type = answers[Field::kType]) {
-    bool ours = false;
-    for (const CommitType& known : commitTypes) {
-      ours = ours || known.Name == *type;
-    }
-    if (!ours) {
-      type.reset();
+// Whether name is a type of the catalogue.
+bool IsOurType(std::string_view name) {
+  for (const CommitType& type : commitTypes) {
+    if (type.Name == name) {
+      return true;
     }
   }
-  return std::move(answers);
+  return false;
+}
+
+// The answers of a message; the type only when it is one of ours.
+AnswerTexts Answers(ParsedMessage parsed) {
+  std::optional<std::string>& type = parsed.Answers[Field::kType];
+  if (type && !IsOurType(*type)) {
+    type.reset();
+  }
+  return std::move(parsed.Answers);
+}
+
+// Where an amend starts: the previous message's answers and trailers, and a
+// note of the type the catalogue has no place for.
+StartingPoint AmendFrom(ParsedMessage parsed) {
+  StartingPoint start;
+  const std::optional<std::string>& type = parsed.Answers[Field::kType];
+  if (type && !IsOurType(*type)) {
+    start.Note = "提示: 上次提交的类型 \"" + *type + "\" 不在类型列表中, 请另选一个";
+  }
+  start.Kept = std::move(parsed.Kept);
+  start.Answers = Answers(std::move(parsed));
+  return start;
 }
 
 }  // namespace
@@ -39,7 +57,7 @@ Hints RepositoryHints(bool amend) {
   if (amend) {
     hints.Start = [] {
       std::optional<std::string> message = PreviousMessage(kStartDeadline);
-      return message ? Answers(ParseMessage(*message)) : AnswerTexts{};
+      return message ? AmendFrom(ParseMessage(*message)) : StartingPoint{};
     };
   }
   // The scope and closes questions share one run of git, made on the first
@@ -60,14 +78,9 @@ Hints RepositoryHints(bool amend) {
     }
     return {};
   };
-  // Only a message in this tool's layout: its fields are this tool's answers.
   hints.LastGiven = [] {
     std::optional<std::string> message = LastMessage(kKeyDeadline);
-    if (!message) {
-      return AnswerTexts{};
-    }
-    ParsedMessage parsed = ParseMessage(*message);
-    return parsed.Whole ? Answers(std::move(parsed)) : AnswerTexts{};
+    return message ? Answers(ParseMessage(*message)) : AnswerTexts{};
   };
   return hints;
 }

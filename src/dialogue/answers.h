@@ -25,6 +25,7 @@ inline constexpr size_t kFieldCount = 6;
 
 // The answers of one dialogue. Every text is trimmed; Scope and Subject are
 // never empty, and the optional fields hold nothing rather than an empty text.
+// Only the body and the breaking change may hold line feeds.
 struct CommitDetails {
   const CommitType* Type = nullptr;  // into commitTypes, never a copy
   std::string Scope;
@@ -32,6 +33,9 @@ struct CommitDetails {
   std::optional<std::string> Body;
   std::optional<std::string> BreakingChange;
   std::optional<std::string> Closes;
+  // Not asked: what the message amended holds that no question does (git's
+  // trailers), written after the footers as it was.
+  std::string Kept;
 };
 
 // What sets one answer apart. In the message each present answer is written
@@ -40,36 +44,42 @@ struct CommitDetails {
 struct FieldSpec {
   Field Id;
   std::string_view Prompt;
-  // Where the record keeps the answer: a required text (asked again until
-  // given), an optional one, or neither for the type, a catalogue entry.
-  std::string CommitDetails::*RequiredText;
+  bool Required;  // asked again until answered
+  // Where the record keeps the answer: a required text, an optional one, or
+  // neither for the type, a catalogue entry.
+  std::string CommitDetails::*Text;
   std::optional<std::string> CommitDetails::*OptionalText;
   bool InHeader;
   std::string_view Prefix;
   std::string_view End;
   bool Completed;  // Tab completes it, from the catalogue or the repository
+  bool Lines;      // it may run over several lines
 };
 
 inline constexpr FieldSpec kFields[kFieldCount] = {
-    {Field::kType, "选择或输入一个提交类型(必填): ", nullptr, nullptr, true, "", "", true},
-    {Field::kScope, "说明本次提交的影响范围(必填): ", &CommitDetails::Scope, nullptr, true, "(",
-     ")", true},
-    {Field::kSubject, "对本次提交进行简短描述(必填): ", &CommitDetails::Subject, nullptr, true,
-     ": ", "\n\n", false},
-    {Field::kBody, "对本次提交进行完整描述(选填): ", nullptr, &CommitDetails::Body, false, "",
-     "\n\n", false},
+    {Field::kType, "选择或输入一个提交类型(必填): ", true, nullptr, nullptr, true, "", "", true,
+     false},
+    {Field::kScope, "说明本次提交的影响范围(必填): ", true, &CommitDetails::Scope, nullptr, true,
+     "(", ")", true, false},
+    {Field::kSubject, "对本次提交进行简短描述(必填): ", true, &CommitDetails::Subject, nullptr,
+     true, ": ", "\n\n", false, false},
+    {Field::kBody, "对本次提交进行完整描述(选填): ", false, nullptr, &CommitDetails::Body, false,
+     "", "\n\n", false, true},
     {Field::kBreakingChange,
-     "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ", nullptr,
-     &CommitDetails::BreakingChange, false, "BREAKING CHANGE: ", "\n\n", false},
+     "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ", false,
+     nullptr, &CommitDetails::BreakingChange, false, "BREAKING CHANGE: ", "\n\n", false, true},
     // The last footer ends the message without a line feed; "fix #7" is
     // itself a closing keyword for hosting services.
-    {Field::kCloses, "如果本次提交针对某个issue, 列出关闭的issues(选填): ", nullptr,
-     &CommitDetails::Closes, false, "Closes fix ", "", true},
+    {Field::kCloses, "如果本次提交针对某个issue, 列出关闭的issues(选填): ", false, nullptr,
+     &CommitDetails::Closes, false, "Closes fix ", "", true, false},
 };
 
+// Each entry where its Field says, and a required text kept as one.
 static_assert([] {
   for (size_t i = 0; i < kFieldCount; ++i) {
-    if (kFields[i].Id != static_cast<Field>(i)) {
+    const FieldSpec& spec = kFields[i];
+    if (spec.Id != static_cast<Field>(i) || (spec.OptionalText != nullptr && spec.Required) ||
+        (spec.Text != nullptr && !spec.Required)) {
       return false;
     }
   }
@@ -81,8 +91,8 @@ inline const FieldSpec& Spec(Field field) { return kFields[static_cast<size_t>(f
 // The answer to field in details, the type's by its name; nothing when absent.
 inline std::optional<std::string_view> AnswerIn(const CommitDetails& details, Field field) {
   const FieldSpec& spec = Spec(field);
-  if (spec.RequiredText != nullptr) {
-    return details.*spec.RequiredText;
+  if (spec.Text != nullptr) {
+    return details.*spec.Text;
   }
   if (spec.OptionalText != nullptr) {
     const std::optional<std::string>& text = details.*spec.OptionalText;

@@ -79,6 +79,14 @@ std::string Dialogue::Guidance(const FieldSpec& spec, std::string_view line) con
   return guidance;
 }
 
+// Where the answers start, asked for once; nothing without that hint.
+const StartingPoint* Dialogue::Started() {
+  if (hints_.Start && !start_) {
+    start_ = hints_.Start();
+  }
+  return start_ ? &*start_ : nullptr;
+}
+
 // What the line editor is asked for at one question.
 EditRequest Dialogue::Request(const FieldSpec& spec) {
   EditRequest request;
@@ -87,11 +95,8 @@ EditRequest Dialogue::Request(const FieldSpec& spec) {
   size_t index = static_cast<size_t>(spec.Id);
   if (!started_[index]) {
     started_[index] = true;
-    if (hints_.Start && !start_) {
-      start_ = hints_.Start();
-    }
-    if (start_ && (*start_)[spec.Id]) {
-      request.Initial = *(*start_)[spec.Id];
+    if (const StartingPoint* start = Started(); start != nullptr && start->Answers[spec.Id]) {
+      request.Initial = *start->Answers[spec.Id];
     }
   }
   if (spec.Completed && spec.Id == Field::kType) {
@@ -166,7 +171,7 @@ std::optional<std::string> Dialogue::InputText(Field field) {
       }
       return answer;
     }
-    if (spec.RequiredText == nullptr || input.Over(end)) {
+    if (!spec.Required || input.Over(end)) {
       return std::nullopt;
     }
   }
@@ -260,18 +265,25 @@ std::optional<CommitDetails> Dialogue::InputCommitDetails() {
     ~EndEditingOnReturn() { EndEditing(); }
   } endEditing;
   CommitDetails details;
+  if (const StartingPoint* start = Started()) {
+    if (!start->Note.empty()) {
+      WriteOut(start->Note);
+      NewLine();
+    }
+    details.Kept = start->Kept;
+  }
   for (const FieldSpec& spec : kFields) {
     if (spec.Id == Field::kType) {
       details.Type = InputType();
       if (details.Type == nullptr) {
         return std::nullopt;
       }
-    } else if (spec.RequiredText != nullptr) {
+    } else if (spec.Text != nullptr) {
       std::optional<std::string> text = InputText(spec.Id);
       if (!text) {
         return std::nullopt;
       }
-      details.*spec.RequiredText = std::move(*text);
+      details.*spec.Text = std::move(*text);
     } else {
       details.*spec.OptionalText = InputText(spec.Id);
     }

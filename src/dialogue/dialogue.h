@@ -11,12 +11,18 @@
 
 struct EditRequest;
 
+// What the answers of an amend start from: the message amended, read back.
+struct StartingPoint {
+  AnswerTexts Answers;  // each question starts with its answer, editable
+  std::string Kept;     // what no question holds, kept after the footers
+  std::string Note;     // one line shown before the first question, or nothing
+};
+
 // What the repository can tell the questions when they are answered in the
 // line editor; never used otherwise. Any may be left empty.
 struct Hints {
-  // The answers each question starts with, on the line and editable
-  // (-amend); called once, before the first question.
-  std::function<AnswerTexts()> Start;
+  // Where the questions start (-amend); called once, before the first.
+  std::function<StartingPoint()> Start;
   // Tab at a question the table marks Completed, but the type's: the words
   // to complete to, the most likely first. Called on the first Tab each time
   // a question is read.
@@ -46,8 +52,9 @@ class Dialogue {
   std::optional<std::string> InputCloses();
 
   // Asks the questions in the order of the table; nothing when input ended
-  // first. The terminal is given back as it was (EndEditing) before it
-  // returns.
+  // first. The note of where they start comes first, and what they do not
+  // hold of it is kept in the record. The terminal is given back as it was
+  // (EndEditing) before it returns.
   std::optional<CommitDetails> InputCommitDetails();
 
  private:
@@ -56,8 +63,10 @@ class Dialogue {
   EditRequest Request(const FieldSpec& spec);
   std::string Guidance(const FieldSpec& spec, std::string_view line) const;
 
+  const StartingPoint* Started();
+
   Hints hints_;
-  std::optional<AnswerTexts> start_;
+  std::optional<StartingPoint> start_;
   std::optional<AnswerTexts> lastGiven_;
   bool started_[kFieldCount] = {};
   AnswerTexts given_;  // the answers taken so far, the type by its name

@@ -242,7 +242,73 @@ Closes fix #7"
 
 Closes fix #7"
 
-  # A message in another form: what does not parse starts empty.
+  # The forms people and git write: every part is pre-filled, or kept after
+  # the footers, and Enter through every question keeps it all.
+  local signed='Signed-off-by: tester <tester@example.org>'
+  amend_through "fix(io): reject empty input
+
+Check the length first." "fix(io): reject empty input
+
+Check the length first.
+
+$signed" -s
+  amend_through "feat(api): add v2
+
+BREAKING CHANGE: v1 is gone
+
+Closes fix #7
+
+Change-Id: I0123abcd" "feat(api): add v2
+
+BREAKING CHANGE: v1 is gone
+
+Closes fix #7
+
+Change-Id: I0123abcd"
+  amend_through "feat(api)!: drop v1" "feat(api): drop v1
+
+BREAKING CHANGE: drop v1"
+  amend_through "feat(api)!: drop v1
+
+BREAKING-CHANGE: v1 is gone" "feat(api): drop v1
+
+BREAKING CHANGE: v1 is gone"
+  amend_through "docs(readme): explain
+
+First paragraph.
+
+Second paragraph." "docs(readme): explain
+
+First paragraph.
+
+Second paragraph."
+  amend_through "fix(io): a
+
+Fixes #5, #6
+$signed" "fix(io): a
+
+Closes fix #5, #6
+
+$signed"
+
+  # What the questions cannot take is named before the first: a type not in
+  # the list is chosen again, the rest is kept.
+  git -C "$repo" commit -q --amend --allow-empty -m "wip(ui): later" || fail "commit"
+  cmsg -amend
+  wait_row '提示: 上次提交的类型 "wip" 不在类型列表中, 请另选一个'
+  wait_row "$type_prompt"
+  [ "$(screen | grep -n '^提示: ' | cut -d: -f1)" -lt "$(screen | grep -nF '[1] feat:' | cut -d: -f1)" ] ||
+    fail "the note is not before the type list"
+  press =1 Enter
+  wait_row "${scope_prompt}ui"
+  press Enter
+  wait_row "${subject_prompt}later"
+  press Enter
+  finish_optional
+  wait_status 0
+  expect_message "feat(ui): later"
+
+  # A header of another form is the subject; the body is kept.
   git -C "$repo" commit -q --amend --allow-empty -m "Update things
 
 More lines
@@ -251,16 +317,36 @@ here" || fail "commit"
   press =3 Enter
   wait_row "$scope_prompt"
   press =docs Enter
-  wait_row "$subject_prompt"
-  press =s Enter
-  wait_row "$body_prompt"
+  wait_row "${subject_prompt}Update things"
+  press Enter
+  wait_row "${body_prompt}More lines"
   press Enter
   wait_row "$breaking_prompt"
   press Enter
   wait_row "$closes_prompt"
   press Enter
   wait_status 0
-  expect_message "docs(docs): s"
+  expect_message "docs(docs): Update things
+
+More lines
+here"
+}
+
+# Amends the last commit to the message given, with the git commit options
+# after it; then "git cmsg -amend" with Enter at every question gives the
+# message expected.
+amend_through() {
+  local message=$1 expected=$2 prompt
+  shift 2
+  git -C "$repo" commit -q --amend --allow-empty "$@" -m "$message" || fail "commit"
+  cmsg -amend
+  for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" \
+    "$breaking_prompt" "$closes_prompt"; do
+    wait_for "$prompt"
+    press Enter
+  done
+  wait_status 0
+  expect_message "$expected"
 }
 
 # A commit-msg hook that refuses the next message once, keeping a copy of it.
