@@ -78,9 +78,19 @@ Hints RepositoryHints(bool amend) {
     }
     return {};
   };
+  // The last message as git read it: one written in git's editor may hold
+  // git's comments, and only then are git's settings for them asked for.
   hints.LastGiven = [] {
     std::optional<std::string> message = LastMessage(kKeyDeadline);
-    return message ? Answers(ParseMessage(*message)) : AnswerTexts{};
+    if (!message) {
+      return AnswerTexts{};
+    }
+    if (MayHoldGitComments(*message)) {
+      if (std::optional<EditSettings> settings = EditSettingsHere(kKeyDeadline)) {
+        *message = AsGitReads(*message, *settings);
+      }
+    }
+    return Answers(ParseMessage(*message));
   };
   return hints;
 }

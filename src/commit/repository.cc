@@ -302,3 +302,120 @@ std::optional<std::string> PreviousMessage(std::chrono::milliseconds deadline) {
   }
   return std::move(run->Out);
 }
+
+EditSettings ReadEditSettings(std::string_view config) {
+  EditSettings settings;
+  while (!config.empty()) {
+    std::string_view entry = config.substr(0, config.find('\0'));
+    config.remove_prefix(entry.size() < config.size() ? entry.size() + 1 : entry.size());
+    size_t split = entry.find('\n');
+    if (split == std::string_view::npos) {
+      continue;  // a key without a value
+    }
+    std::string_view key = entry.substr(0, split);
+    std::string value(entry.substr(split + 1));
+    if (key == "core.commentchar" || key == "core.commentstring") {
+      settings.Comment = std::move(value);
+    } else if (key == "commit.cleanup") {
+      settings.Cleanup = std::move(value);
+    }
+  }
+  return settings;
+}
+
+std::optional<EditSettings> EditSettingsHere(std::chrono::milliseconds deadline) {
+  // git gives the keys in lower case, each as it was last set, in the order
+  // it read them.
+  std::optional<QueryRun> run =
+      Query({"config", "-z", "--get-regexp", "^(core\\.comment(char|string)|commit\\.cleanup)$"},
+            deadline, 64 * 1024);
+  // 1: none of them is set.
+  if (!run || (run->Status != 0 && run->Status != 1)) {
+    return std::nullopt;
+  }
+  return ReadEditSettings(run->Out);
+}
+
+namespace {
+
+constexpr std::string_view kCutLine = " ------------------------ >8 ------------------------";
+
+// The lines of text, without their line feeds.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+bool IsAsciiPunctuation(char c) {
+  return c > ' ' && c < 0x7f && !IsAsciiLetter(c) && !IsAsciiDigit(c);
+}
+
+}  // namespace
+
+bool MayHoldGitComments(std::string_view message) {
+  for (std::string_view line : LinesOf(message)) {
+    if (!line.empty() && IsAsciiPunctuation(line[0]) &&
+        (line.size() == 1 || line.substr(1) == kCutLine)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string AsGitReads(std::string_view message, const EditSettings& settings) {
+  std::vector<std::string_view> lines = LinesOf(message);
+  // The comment string git's comments begin with; they show as a line of it
+  // alone or as the scissors line.
+  auto marks = [&](std::string_view comment) {
+    for (std::string_view line : lines) {
+      if (line.starts_with(comment) &&
+          (line.size() == comment.size() || line.substr(comment.size()) == kCutLine)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::string comment = settings.Comment.value_or("#");
+  if (comment == "auto") {
+    comment.clear();
+    for (char candidate : std::string_view("#;@!$%^&|:")) {
+      if (marks(std::string(1, candidate))) {
+        comment.assign(1, candidate);
+        break;
+      }
+    }
+  }
+  if (comment.empty() || !marks(comment)) {
+    return std::string(message);
+  }
+  // "scissors", "whitespace" and "verbatim" keep the comment lines above the
+  // scissors; the others ("default", "strip") do not.
+  std::string_view cleanup = settings.Cleanup ? std::string_view(*settings.Cleanup) : "";
+  bool dropComments = cleanup != "scissors" && cleanup != "whitespace" && cleanup != "verbatim";
+  std::string text;
+  bool blank = false;
+  for (std::string_view line : lines) {
+    if (line.starts_with(comment) && line.substr(comment.size()) == kCutLine) {
+      break;
+    }
+    if (dropComments && line.starts_with(comment)) {
+      continue;
+    }
+    line = TrimEnd(line);
+    if (line.empty()) {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) {
+      text.push_back('\n');
+      blank = false;
+    }
+    text.append(line).push_back('\n');
+  }
+  return text;
+}

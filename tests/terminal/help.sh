@@ -3,12 +3,13 @@
 # with the program run as "git cmsg" (git as its parent, as users run it): the
 # length guidance under the answer, scopes from history on Tab, the issue from
 # the branch's name, -amend starting from the previous message, and Up
-# recalling the answers of a message a hook refused.
+# recalling the answers of a message a hook refused or one written in git's
+# editor.
 #
 # Usage: help.sh CASE GIT_CMSG
 #        help.sh --list      (the cases, one a line)
 set -u
-cases="guidance scopes issue amend retry"
+cases="guidance scopes issue amend retry edited"
 if [ "${1:-}" = --list ]; then
   printf '%s\n' $cases
   exit 0
@@ -440,6 +441,45 @@ Closes fix #3, #4"
   finish_optional
   wait_status 0
   expect_message "docs(ui): dark mode"
+}
+
+# The last message written in git's editor (git commit -v: git's comments,
+# the scissors line and the diff under it): Up reads it as git did.
+edited() {
+  printf '%s\n' '#!/bin/sh' \
+    'printf "fix(io): from the editor\n\nthe body\n#5 is a comment\n\nCloses #5\n" >"$1.new"' \
+    'cat "$1" >>"$1.new" && mv "$1.new" "$1"' >"$scratch/editor"
+  chmod +x "$scratch/editor"
+  stage
+  (cd "$repo" && GIT_EDITOR=$scratch/editor git commit -q -v) || fail "git commit -v"
+  grep -q '^# ------------------------ >8 ------------------------$' "$repo/.git/COMMIT_EDITMSG" ||
+    fail "no scissors line in COMMIT_EDITMSG"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  stage
+  cmsg
+  press Up
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_for "$scope_prompt"
+  press Up
+  wait_row "${scope_prompt}io"
+  press Enter
+  wait_for "$subject_prompt"
+  press Up
+  wait_row "${subject_prompt}from the editor"
+  press Enter
+  wait_for "$body_prompt"
+  press Up Enter
+  wait_for "$breaking_prompt"
+  press Up Enter
+  wait_for "$closes_prompt"
+  press Up Enter
+  wait_status 0
+  expect_message "fix(io): from the editor
+
+the body
+
+Closes fix #5"
 }
 
 case " $cases " in
