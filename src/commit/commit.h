@@ -8,8 +8,9 @@
 #include "dialogue/dialogue.h"
 
 // Composes the message: header, then the body and footers that are present,
-// then details.Kept after an empty line. An answer of several lines loses
-// each line's trailing white space and the blank lines at either end.
+// then details.Kept after an empty line. An answer of several lines (a field
+// the table marks Lines) loses each line's trailing white space and the
+// blank lines at either end.
 std::string GenerateCommit(const CommitDetails& details);
 
 // A message read back into answers; a field that is absent holds nothing.

@@ -58,7 +58,11 @@ std::string Compose(TextOf textOf, std::string_view kept) {
   for (const FieldSpec& spec : kFields) {
     if (std::optional<std::string_view> text = textOf(spec.Id)) {
       message.append(spec.Prefix);
-      AppendLines(*text, &message);
+      if (spec.Lines) {
+        AppendLines(*text, &message);
+      } else {
+        message.append(*text);
+      }
       message.append(spec.End);
     }
   }

@@ -113,7 +113,12 @@ EditRequest Dialogue::Request(const FieldSpec& spec) {
   // Up offers only this question's answers: the last message's first, then
   // this run's earlier ones, the latest first.
   request.Recalled = [this, field = spec.Id] {
-    std::vector<std::string> texts = earlier_[static_cast<size_t>(field)];
+    std::vector<std::string> texts;
+    for (const auto& [asked, text] : earlier_) {
+      if (asked == field && (texts.empty() || texts.back() != text)) {
+        texts.push_back(text);
+      }
+    }
     if (hints_.LastGiven && !lastGiven_) {
       lastGiven_ = hints_.LastGiven();
     }
@@ -144,9 +149,8 @@ LineEnd Dialogue::Ask(const FieldSpec& spec, std::string* answer) {
           : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
                                            : LineEnd::kNothing;
     TrimInPlace(*answer);
-    std::vector<std::string>& earlier = earlier_[static_cast<size_t>(spec.Id)];
-    if (!answer->empty() && (earlier.empty() || earlier.back() != *answer)) {
-      earlier.push_back(*answer);
+    if (!answer->empty()) {
+      earlier_.emplace_back(spec.Id, *answer);
     }
   } else {
     WriteOut(spec.Prompt);
@@ -166,7 +170,7 @@ std::optional<std::string> Dialogue::InputText(Field field) {
   for (;;) {
     LineEnd end = Ask(spec, &answer);
     if (!answer.empty()) {
-      if (spec.InHeader) {
+      if (spec.InHeader && EditingAnswers()) {
         given_[field] = answer;  // for the header's length at the next question
       }
       return answer;
@@ -242,7 +246,9 @@ const CommitType* Dialogue::InputType() {
     WriteOut(list);
     LineEnd end = Ask(Spec(Field::kType), &answer);
     if (const CommitType* type = ChooseType(answer)) {
-      given_[Field::kType] = type->Name;
+      if (EditingAnswers()) {
+        given_[Field::kType] = type->Name;
+      }
       return type;
     }
     if (input.Over(end)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dialogue/answers.h"
@@ -69,10 +70,11 @@ class Dialogue {
   std::optional<StartingPoint> start_;
   std::optional<AnswerTexts> lastGiven_;
   bool started_[kFieldCount] = {};
-  AnswerTexts given_;  // the answers taken so far, the type by its name
-  // What each question was answered in the line editor, oldest first, for Up
-  // when the question is asked again.
-  std::vector<std::string> earlier_[kFieldCount];
+  // At a terminal, the answers taken so far, the type by its name.
+  AnswerTexts given_;
+  // What the questions were answered in the line editor, oldest first, for
+  // Up when a question is asked again.
+  std::vector<std::pair<Field, std::string>> earlier_;
 };
 
 // Each question asked alone, with no hints, as a dialogue of its own.
