@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Decodes one strict UTF-8 character at the start of text (no overlong forms,
 // no surrogates, nothing above U+10FFFF). Returns its length in bytes and sets
@@ -19,6 +20,10 @@ std::string_view Trim(std::string_view text);
 void TrimInPlace(std::string& text);
 // Removes trailing white space only.
 std::string_view TrimEnd(std::string_view text);
+
+// The lines of text, without their line feeds; a final line feed ends the
+// last line rather than starting another.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // The length of text as JavaScript counts it, in UTF-16 code units: two for
 // a character above U+FFFF, one for any other, and one for each byte that is

@@ -75,17 +75,6 @@ std::string Compose(TextOf textOf, std::string_view kept) {
   return message;
 }
 
-// The lines of text, without their line feeds.
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
-
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
@@ -96,7 +85,7 @@ std::vector<std::string_view> Paragraphs(std::string_view message) {
   std::vector<std::string_view> paragraphs;
   const char* begin = nullptr;
   const char* end = nullptr;
-  for (std::string_view line : Lines(message)) {
+  for (std::string_view line : SplitLines(message)) {
     if (IsBlank(line)) {
       if (begin != nullptr) {
         paragraphs.emplace_back(begin, static_cast<size_t>(end - begin));
@@ -132,7 +121,7 @@ size_t SeparatorAt(std::string_view text, bool* breaking) {
 // first go on with the subject, joined by a space as git joins them. Returns
 // whether "!" marks a breaking change.
 bool ReadHeader(std::string_view paragraph, AnswerTexts* answers) {
-  std::vector<std::string_view> lines = Lines(paragraph);
+  std::vector<std::string_view> lines = SplitLines(paragraph);
   std::string_view line = lines[0];
   size_t typeEnd = 0;
   while (typeEnd < line.size() && IsAsciiLetter(line[typeEnd])) {
@@ -290,7 +279,7 @@ std::optional<FooterItem> FooterStartingAt(std::string_view line) {
 // blank goes on with a trailer, and any line with an answer of several
 // lines.
 bool ReadFooters(std::string_view paragraph, std::vector<FooterItem>* items) {
-  for (std::string_view line : Lines(paragraph)) {
+  for (std::string_view line : SplitLines(paragraph)) {
     if (std::optional<FooterItem> item = FooterStartingAt(line)) {
       items->push_back(std::move(*item));
       continue;

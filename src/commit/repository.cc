@@ -340,17 +340,6 @@ namespace {
 
 constexpr std::string_view kCutLine = " ------------------------ >8 ------------------------";
 
-// The lines of text, without their line feeds.
-std::vector<std::string_view> LinesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-  }
-  return lines;
-}
-
 bool IsAsciiPunctuation(char c) {
   return c > ' ' && c < 0x7f && !IsAsciiLetter(c) && !IsAsciiDigit(c);
 }
@@ -358,7 +347,7 @@ bool IsAsciiPunctuation(char c) {
 }  // namespace
 
 bool MayHoldGitComments(std::string_view message) {
-  for (std::string_view line : LinesOf(message)) {
+  for (std::string_view line : SplitLines(message)) {
     if (!line.empty() && IsAsciiPunctuation(line[0]) &&
         (line.size() == 1 || line.substr(1) == kCutLine)) {
       return true;
@@ -368,7 +357,7 @@ bool MayHoldGitComments(std::string_view message) {
 }
 
 std::string AsGitReads(std::string_view message, const EditSettings& settings) {
-  std::vector<std::string_view> lines = LinesOf(message);
+  std::vector<std::string_view> lines = SplitLines(message);
   // The comment string git's comments begin with; they show as a line of it
   // alone or as the scissors line.
   auto marks = [&](std::string_view comment) {
