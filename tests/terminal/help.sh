@@ -285,6 +285,11 @@ First paragraph.
 Second paragraph."
   amend_through "fix(io): a
 
+Fixes #5" "fix(io): a
+
+Closes fix #5"
+  amend_through "fix(io): a
+
 Fixes #5, #6
 $signed" "fix(io): a
 
