@@ -1,11 +1,14 @@
 #include <chrono>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/io.h"
 #include "cli/about.h"
 #include "cli/hints.h"
+#include "cli/hook.h"
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
@@ -19,6 +22,10 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) {
     args.emplace_back(argv[i]);
+  }
+  // Run by git as its prepare-commit-msg hook: git's arguments, no options.
+  if (IsHookName(program)) {
+    return RunHook(args);
   }
 
   ParseResult parsed = ParseOptions(args);
@@ -35,25 +42,35 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // At a terminal one run of git says first whether there is anything to ask
-  // for; the dialogue goes on without it when git has not said within two
-  // seconds. The repository helps the questions, and a line counts the
-  // seconds of a long git run at the end.
+  // At a terminal git says first whether there is anything to ask for; the
+  // dialogue goes on without it when git has not said within two seconds.
+  // The repository helps the questions, and a line counts the seconds of a
+  // long git run at the end.
   const bool atTerminal = EditingAnswers();
-  Dialogue dialogue(atTerminal ? RepositoryHints(options.amend) : Hints{});
+  Hints hints;
   if (atTerminal) {
+    hints = RepositoryHints(options.amend);
     if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
       if (!start->WorkTree) {
         WriteOut(start->GitMessage + "\n");
         return 1;
       }
-      if (!start->Staged && !options.amend) {
-        // Only a note: a hook may still stage files.
-        WriteOut("提示: 暂存区没有改动, git 将没有可提交的内容 (钩子可能会暂存文件)\n");
+      // Only a note, as a hook may still stage files; and only after the
+      // first answer, as git reads the whole index to tell, which in a large
+      // repository the first question would wait for.
+      if (!options.amend) {
+        hints.AfterFirstAnswer = []() -> std::optional<std::string> {
+          std::optional<bool> staged = AnythingStaged(std::chrono::seconds(2));
+          if (staged && !*staged) {
+            return "提示: 暂存区没有改动, git 将没有可提交的内容 (钩子可能会暂存文件)";
+          }
+          return std::nullopt;
+        };
       }
     }
   }
 
+  Dialogue dialogue(std::move(hints));
   std::optional<CommitDetails> details = dialogue.InputCommitDetails();
   if (!details) {
     WriteOut("输入已结束, 未提交\n");

@@ -101,44 +101,40 @@ std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) 
 
 }  // namespace
 
-bool AnyStaged(std::string_view status) {
-  while (!status.empty()) {
-    char first = status[0];
-    if (first != ' ' && first != '?' && first != '!' && first != '\n') {
-      return true;
-    }
-    size_t end = status.find('\n');
-    status.remove_prefix(end == std::string_view::npos ? status.size() : end + 1);
-  }
-  return false;
-}
-
 std::optional<StartState> StartCheck(std::chrono::milliseconds deadline) {
-  // One run of "git status" says both. It alone among the candidates measured
-  // is right in every case: "git diff --cached --quiet" runs in a bare
-  // repository and inside .git as if they were working trees, and outside a
-  // repository it turns into "diff --no-index" and prints its usage instead
-  // of git's message; "git diff-index --cached HEAD" fails before the first
-  // commit; "git commit --dry-run" is right but takes the index lock and
-  // rewrites the index. Status needs a working tree, says so in git's words,
-  // and before the first commit lists everything in the index as added. Its
-  // cost is a look at every tracked file: for 100,000 files about 0.45 s of
-  // processor time where "diff --cached" takes 0.07 s (and "commit --dry-run"
-  // as much as status); in a small repository both take a few milliseconds.
-  // Untracked files, renames and the insides of submodules, which the answer
-  // does not need, are left out. Without optional locks it never writes the
-  // index, so it can be killed at any point. A merge in progress with nothing
-  // staged is the one case it misses.
+  // Inside a working tree, the usual case, rev-parse says so from where the
+  // repository is, reading neither the index nor any file: "git status",
+  // which answered alone before, looks at every tracked file (about half a
+  // second for 100,000), and the first question waited for it. Anywhere else
+  // status answers, at once as there is no working tree to look at: it needs
+  // one and says so in git's own words, where rev-parse says only "false" in
+  // a bare repository or inside .git. (When GIT_WORK_TREE names a working
+  // tree away from here, rev-parse says "false" and status looks at that
+  // tree, as before.)
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  std::optional<std::string> inside =
+      OneLine(Query({"rev-parse", "--is-inside-work-tree"}, deadline, 4096));
+  StartState state;
+  if (inside == "true") {
+    state.WorkTree = true;
+    return state;
+  }
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+  if (left.count() <= 0) {
+    return std::nullopt;
+  }
+  // Untracked files, renames and the insides of submodules are left out;
+  // without optional locks it never writes the index, so it can be killed at
+  // any point.
   std::optional<QueryRun> run = Query({"status", "--porcelain", "--untracked-files=no",
                                        "--ignore-submodules=dirty", "--no-renames"},
-                                      deadline, 32 * 1024 * 1024);
+                                      left, 32 * 1024 * 1024);
   if (!run) {
     return std::nullopt;
   }
-  StartState state;
   if (run->Status == 0) {
     state.WorkTree = true;
-    state.Staged = AnyStaged(run->Out);
     return state;
   }
   // 128 is how git dies: not a working tree, or not a usable repository.
@@ -148,6 +144,24 @@ std::optional<StartState> StartCheck(std::chrono::milliseconds deadline) {
   }
   state.GitMessage = message;
   return state;
+}
+
+std::optional<bool> AnythingStaged(std::chrono::milliseconds deadline) {
+  // The index against HEAD, as "git commit" judges it, with no look at the
+  // files of the working tree; before the first commit "diff --cached"
+  // compares with the empty tree, where "diff-index --cached HEAD" fails.
+  // Only in a working tree: elsewhere it acts as if there were one, or turns
+  // into "diff --no-index". --quiet stops at the first difference and answers
+  // in the exit status. Files added with -N are no change of the index,
+  // whatever the git version's default. A merge in progress with nothing
+  // staged is the one case it misses.
+  std::optional<QueryRun> run = Query({"diff", "--cached", "--quiet", "--ignore-submodules=dirty",
+                                       "--no-renames", "--ita-invisible-in-index"},
+                                      deadline, 64 * 1024);
+  if (!run || (run->Status != 0 && run->Status != 1)) {
+    return std::nullopt;
+  }
+  return run->Status == 1;
 }
 
 std::vector<std::string> ScopesByUse(std::string_view headers) {

@@ -7,26 +7,28 @@
 #include <vector>
 
 // What the repository in the current directory already knows, for the help
-// given at a terminal. Each query runs git once (found as for the commit, run
-// in the current directory with stdin on /dev/null) and waits for it no
-// longer than its deadline; a git that cannot be run, fails or is late
-// answers nothing, and the dialogue goes on without the help.
+// given at a terminal. Each query runs git once (StartCheck at most twice;
+// git found as for the commit, run in the current directory with stdin on
+// /dev/null) and waits for it no longer than its deadline; a git that cannot
+// be run, fails or is late answers nothing, and the dialogue goes on without
+// the help.
 
 // Where the run starts.
 struct StartState {
   bool WorkTree = false;   // the current directory is inside a working tree
   std::string GitMessage;  // when it is not: what git said, trimmed
-  bool Staged = false;     // in a working tree: something is staged to commit
 };
 
-// Whether the current directory is inside a working tree (and if not, git's
-// own words for it) and whether anything is staged; nothing when git could
-// not tell.
+// Whether the current directory is inside a working tree, and if not, git's
+// own words for it; nothing when git could not tell. Inside one it reads none
+// of its files, so it takes as long in a large one as in a small one.
 std::optional<StartState> StartCheck(std::chrono::milliseconds deadline);
 
-// Whether a listing of "git status --porcelain" shows anything staged: a line
-// whose first column is not blank, untracked ("?") or ignored ("!").
-bool AnyStaged(std::string_view status);
+// In a working tree: whether anything is staged to commit, that is the index
+// differs from HEAD or, before the first commit, holds anything; files added
+// with -N do not count. Nothing when git could not tell. It reads the whole
+// index (some 20 ms for 100,000 files), but none of the working tree's files.
+std::optional<bool> AnythingStaged(std::chrono::milliseconds deadline);
 
 // The scopes of the headers (one a line, newest first) of the form
 // "type(scope): subject", where type is a word of ASCII letters and scope is

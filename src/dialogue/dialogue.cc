@@ -293,6 +293,12 @@ std::optional<CommitDetails> Dialogue::InputCommitDetails() {
     } else {
       details.*spec.OptionalText = InputText(spec.Id);
     }
+    if (&spec == &kFields[0] && hints_.AfterFirstAnswer && EditingAnswers()) {
+      if (std::optional<std::string> line = hints_.AfterFirstAnswer()) {
+        WriteOut(*line);
+        NewLine();
+      }
+    }
   }
   return details;
 }

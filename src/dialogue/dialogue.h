@@ -31,6 +31,9 @@ struct Hints {
   // Up: the answers of the last message git was given; called once, on the
   // first Up.
   std::function<AnswerTexts()> LastGiven;
+  // After the first answer, before the next question: a line to show there,
+  // such as a note on the repository the first question did not wait for.
+  std::function<std::optional<std::string>()> AfterFirstAnswer;
 };
 
 // The questions of one run and what they keep between them: the hints and

@@ -12,7 +12,7 @@ namespace ui_e2e {
 // so the link shows the file's bytes as they were when the program let go
 // of it, including anything written into it after git ended.
 struct FakeGitSandbox {
-  TempDir Root;
+  ScopedTempDir Root;
   std::string Bin = Root / "bin";
   std::string Tmp = Root / "tmp";
 

@@ -58,15 +58,12 @@ done > "$D/log/fds"
 
 class FakeGit : public testing::Test {
  protected:
-  TempDir dir;
+  ScopedTempDir dir;
   std::string root, bin, log, tmp;
 
   void SetUp() override {
-    // Resolved, so paths in expected texts read exactly as the program builds them.
-    char* real = realpath(dir.Path.c_str(), nullptr);
-    ASSERT_NE(real, nullptr);
-    root = real;
-    std::free(real);
+    // Resolved, so that paths in expected texts read as the program builds them.
+    root = dir.Path();
     bin = root + "/bin";
     log = root + "/log";
     tmp = root + "/tmp";

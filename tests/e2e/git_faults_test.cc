@@ -80,9 +80,9 @@ bool TestAs(const std::vector<std::string>& wrapper, const std::string& op,
 TEST(MessageFileFaults, TmpdirTheUserCannotWrite) {
   FakeGitSandbox box;
   // Another user has to reach TMPDIR through our private sandbox.
-  ASSERT_EQ(chmod(box.Root.Path.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(box.Root.Path().c_str(), 0755), 0);
   ASSERT_EQ(chmod(box.Tmp.c_str(), 0555), 0);
-  RunOptions options{.Stdin = std::string(kTypicalAnswers), .Cwd = box.Root.Path};
+  RunOptions options{.Stdin = std::string(kTypicalAnswers), .Cwd = box.Root.Path()};
 
   if (access(box.Tmp.c_str(), W_OK) == 0) {
     // Root writes anywhere: the program has to run as somebody else.

@@ -53,9 +53,4 @@ bool IsMessageFileName(const std::string& name) {
   return std::regex_match(name, m, pattern) && std::stoull(m[1].str()) <= 4294967295ull;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 }  // namespace git_e2e

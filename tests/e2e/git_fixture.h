@@ -22,6 +22,4 @@ std::vector<std::string> Lines(const std::string& text);
 // in decimal without leading zeros.
 bool IsMessageFileName(const std::string& name);
 
-bool Exists(const std::string& path);
-
 }  // namespace git_e2e

@@ -24,7 +24,7 @@ std::string TrimAscii(const std::string& s) {
 
 class RealGit : public testing::Test {
  protected:
-  TempDir dir;
+  ScopedTempDir dir;
   std::string gitDir, repo, tmp;
   std::vector<std::string> pathDirs;
 

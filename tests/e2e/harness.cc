@@ -5,14 +5,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,52 +19,6 @@ std::string CmsgPath() {
     throw std::runtime_error("GIT_CMSG_BIN is not set");
   }
   return bin;
-}
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/cmsg-test-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
-  }
-  Path = buf.data();
-}
-
-TempDir::~TempDir() {
-  // Directories made read-only by a test are opened up first.
-  Shell("chmod -R u+rwx '" + Path + "' 2>/dev/null; rm -rf '" + Path + "'");
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content, unsigned mode) {
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-  }
-  chmod(path.c_str(), mode);
-}
-
-std::vector<std::string> ListDir(const std::string& path) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") {
-        names.push_back(name);
-      }
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 int Shell(const std::string& command) {
@@ -135,7 +86,7 @@ std::string Emulator() {
 }
 
 RunResult RunCmsg(const RunOptions& options) {
-  TempDir io;
+  ScopedTempDir io;
   std::string outPath = io / "stdout", errPath = io / "stderr", inPath = io / "stdin";
   if (options.Stdin) {
     WriteFile(inPath, *options.Stdin);

@@ -4,18 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 // The program under test, from GIT_CMSG_BIN.
 std::string CmsgPath();
-
-// A fresh directory, removed with everything in it at the end of the scope.
-struct TempDir {
-  std::string Path;
-  TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir();
-  std::string operator/(const std::string& name) const { return Path + "/" + name; }
-};
 
 struct RunOptions {
   std::vector<std::string> Args;     // after argv[0]
@@ -62,9 +54,5 @@ Launch LaunchCmsg(const std::string& argv0, const std::vector<std::string>& args
 // or "" natively: tests of what it cannot reproduce skip themselves.
 std::string Emulator();
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
-// Names in dir, sorted, without "." and "..".
-std::vector<std::string> ListDir(const std::string& path);
 // Runs a shell command line (test set-up only); returns its exit status.
 int Shell(const std::string& command);

@@ -18,6 +18,22 @@ for file in bin/git-cmsg share/man/man1/git-cmsg.1 share/man/zh_CN/man1/git-cmsg
 done
 [ -x "$prefix/bin/git-cmsg" ] || fail "bin/git-cmsg is not executable"
 
+# The hook: a relative link to the program, which under that name runs as
+# git's prepare-commit-msg hook. Run by hand with nothing to write it does
+# nothing, where git-cmsg would ask its questions; git runs it from
+# core.hooksPath (given a message, it asks nothing).
+hook=$prefix/share/git-cmsg/hooks/prepare-commit-msg
+[ "$(readlink "$hook")" = ../../../bin/git-cmsg ] ||
+  fail "share/git-cmsg/hooks/prepare-commit-msg is not a link to ../../../bin/git-cmsg"
+"$hook" </dev/null >"$scratch/hook.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$scratch/hook.out" ] ||
+  fail "the hook run by hand: exit status $status: $(cat "$scratch/hook.out")"
+git init -q "$scratch/repo" && cd "$scratch/repo" || fail "git init"
+git -c core.hooksPath="$prefix/share/git-cmsg/hooks" -c user.name=t -c user.email=t@example.org \
+  commit -q --allow-empty -m given >"$scratch/hook.out" 2>&1 || fail "git commit: $(cat "$scratch/hook.out")"
+[ "$(git log -1 --format=%B)" = given ] || fail "the commit's message: $(git log -1 --format=%B)"
+
 PATH=$prefix/bin:$PATH
 MANPATH=$prefix/share/man
 MANWIDTH=80

@@ -69,6 +69,9 @@ for file in usr/bin/git-cmsg usr/share/man/man1/git-cmsg.1.gz \
   grep -q " \./$file\$" "$scratch/contents" || fail "the package lacks /$file: $(cat "$scratch/contents")"
 done
 
+grep -q ' \./usr/share/git-cmsg/hooks/prepare-commit-msg -> \.\./\.\./\.\./bin/git-cmsg$' "$scratch/contents" ||
+  fail "the package lacks the hook's link to ../../../bin/git-cmsg: $(cat "$scratch/contents")"
+
 # A library linked in rather than loaded brings its notices along; one
 # loaded at run time brings none.
 for library in libedit libutf8proc; do
@@ -108,4 +111,9 @@ status=$?
 for label in 'welcome to our website ' '腾讯扣扣：' '电子邮箱：'; do
   grep -qF -- "$label" "$scratch/author.out" || fail "the unpacked git-cmsg -author: no \"$label\": $(cat "$scratch/author.out")"
 done
+# Run by its link with nothing to write, the hook does nothing.
+"$root/usr/share/git-cmsg/hooks/prepare-commit-msg" </dev/null >"$scratch/hook.out" 2>&1
+status=$?
+[ "$status" -eq 0 ] && [ ! -s "$scratch/hook.out" ] ||
+  fail "the unpacked hook: exit status $status: $(cat "$scratch/hook.out")"
 exit 0

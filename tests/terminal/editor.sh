@@ -15,14 +15,6 @@
 set -u
 cases="chinese-utf8 chinese-c chinese-unset wrap keys eof interrupt interrupt-git suspend"
 cases="$cases suspend-git jobs-git paste dumb"
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' $cases
-  exit 0
-fi
-case=$1
-program=$2
-launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
-
 . "$(dirname "$0")/lib.sh"
 
 # ---- cases ----
@@ -231,7 +223,7 @@ eof() {
   press Enter
   wait_status 0
   screen | grep -qF '^D' && fail "the end-of-file key was echoed"
-  [ "$(message)" = "feat(core): s" ] || fail "message: $(message)"
+  expect_message "feat(core): s"
 
   local head
   head=$(git -C "$repo" rev-parse HEAD)
@@ -274,9 +266,7 @@ has_ended() {
 # Starts the program ($cmsg) on a cleared screen, with a change staged, and
 # types 核心 at the scope question. Sets program_pid, and git_pid when git runs the program.
 to_scope() {
-  await "the shell's prompt" last_row_is '$'
-  tm send-keys -R -t test \; clear-history -t test
-  await "the screen to be cleared" last_row_is ''
+  blank_screen
   stage
   press "=$cmsg" Enter
   wait_for "$type_prompt"
@@ -399,8 +389,7 @@ paste() {
   tm paste-buffer -b answers -d -t test || fail "tmux paste-buffer"
   wait_status 0
   wait_for 'pasted-after'
-  [ "$(message)" = "$(printf 'fix(核心): 粘贴的主题\n\n正文\n\nCloses fix #9')" ] ||
-    fail "message: $(message)"
+  expect_message "$(printf 'fix(核心): 粘贴的主题\n\n正文\n\nCloses fix #9')"
   for row in "${type_prompt}2" "${scope_prompt}核心" "${subject_prompt}粘贴的主题" \
     "${body_prompt}正文" "${closes_prompt}#9"; do
     screen | grep -qxF -- "$row" || fail "no row \"$row\""
@@ -422,10 +411,6 @@ dumb() {
   expect_subject "feat(ab$(printf '\033')[DX): s"
 }
 
-case " $cases " in
-  *" $case "*) ;;
-  *) fail "no case $case" ;;
-esac
 case $case in
   chinese-utf8) chinese LANG=C.UTF-8 ;;
   chinese-c) chinese LANG=C ;;

@@ -10,33 +10,14 @@
 #        help.sh --list      (the cases, one a line)
 set -u
 cases="guidance scopes issue amend retry edited"
-if [ "${1:-}" = --list ]; then
-  printf '%s\n' $cases
-  exit 0
-fi
-case=$1
-program=$2
-launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
-
 . "$(dirname "$0")/lib.sh"
+cmsg="git cmsg"
 
 # Runs "git cmsg" with the arguments given on a blank screen and waits for
 # the type question.
-cmsg() {
-  await "the shell's prompt" last_row_is '$'
-  tm send-keys -R -t test \; clear-history -t test
-  await "the screen to be cleared" last_row_is ''
-  press "=git cmsg $*; echo \"status=\$?\"" Enter
+ask() {
+  begin_cmsg "$@"
   wait_for "$type_prompt"
-}
-
-# The row under the one that starts with the text.
-row_after() {
-  screen | grep -A1 -F -- "$1" | sed -n 2p
-}
-
-expect_message() {
-  [ "$(message)" = "$1" ] || fail "message: $(message), not: $1"
 }
 
 # The header's length at the scope and subject questions, the line's at the
@@ -45,7 +26,7 @@ expect_message() {
 guidance() {
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   wait_row '标题长度: 8/100'  # "feat(): "
@@ -85,7 +66,7 @@ Closes fix #7"
 
   # Chinese in the header: one unit a character.
   stage
-  cmsg
+  ask
   press =2 Enter
   wait_for "$scope_prompt"
   press =核心模块
@@ -111,7 +92,7 @@ scopes() {
   done
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   press Tab Tab
@@ -138,7 +119,7 @@ scopes() {
     git -C "$repo" config user.email tester@example.org && git -C "$repo" add file &&
     git -C "$repo" commit -qm "first" || fail "a new repository"
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   press =x Tab Tab =y
@@ -156,7 +137,7 @@ issue() {
   git -C "$repo" checkout -q -b feature/123-login || fail "git checkout"
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press =1 Enter
   wait_for "$scope_prompt"
   press =x Enter
@@ -176,7 +157,7 @@ Closes fix #123"
   # A tracker's key is offered as the branch writes it, never its number.
   git -C "$repo" checkout -q -b fix/Proj-42 || fail "git checkout"
   stage
-  cmsg
+  ask
   press =2 Enter
   wait_for "$scope_prompt"
   press =x Enter
@@ -208,7 +189,7 @@ Closes fix #7"
   git -C "$repo" commit -q --allow-empty -m "$layout" || fail "commit"
   start 140 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg -amend
+  ask -amend
   wait_row "${type_prompt}fix"
   press Enter
   wait_row "${scope_prompt}parser"
@@ -225,7 +206,7 @@ Closes fix #7"
   expect_message "$layout"
 
   # Edited: Ctrl-U clears a field, the rest is kept.
-  cmsg -amend
+  ask -amend
   wait_row "${type_prompt}fix"
   press Enter
   wait_row "${scope_prompt}parser"
@@ -300,7 +281,7 @@ $signed"
   # What the questions cannot take is named before the first: a type not in
   # the list is chosen again, the rest is kept.
   git -C "$repo" commit -q --amend --allow-empty -m "wip(ui): later" || fail "commit"
-  cmsg -amend
+  ask -amend
   wait_row '提示: 上次提交的类型 "wip" 不在类型列表中, 请另选一个'
   wait_row "$type_prompt"
   [ "$(screen | grep -n '^提示: ' | cut -d: -f1)" -lt "$(screen | grep -nF '[1] feat:' | cut -d: -f1)" ] ||
@@ -319,7 +300,7 @@ $signed"
 
 More lines
 here" || fail "commit"
-  cmsg -amend
+  ask -amend
   press =3 Enter
   wait_row "$scope_prompt"
   press =docs Enter
@@ -345,7 +326,7 @@ amend_through() {
   local message=$1 expected=$2 prompt
   shift 2
   git -C "$repo" commit -q --amend --allow-empty "$@" -m "$message" || fail "commit"
-  cmsg -amend
+  ask -amend
   for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" \
     "$breaking_prompt" "$closes_prompt"; do
     wait_for "$prompt"
@@ -379,7 +360,7 @@ retry_with() {
     "$closes_prompt")
   refuse_next
   stage
-  cmsg
+  ask
   for answer in "$@"; do
     prompt=${prompts[0]}
     prompts=("${prompts[@]:1}")
@@ -391,7 +372,7 @@ retry_with() {
   done
   wait_for 'commit-msg: refused once'
   wait_status 1
-  cmsg
+  ask
   for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" \
     "$breaking_prompt" "$closes_prompt"; do
     wait_for "$prompt"
@@ -431,7 +412,7 @@ Closes fix #3, #4"
   # Asked again: the subject left empty offers the last message's subject,
   # then, at the type question asked again, the answer refused there.
   stage
-  cmsg
+  ask
   press =x Enter
   wait_for "$type_prompt" 2
   press Up
@@ -461,7 +442,7 @@ edited() {
     fail "no scissors line in COMMIT_EDITMSG"
   start 100 30 TERM=screen LANG=C.UTF-8
   stage
-  cmsg
+  ask
   press Up
   wait_row "${type_prompt}fix"
   press Enter
@@ -487,8 +468,5 @@ the body
 Closes fix #5"
 }
 
-case " $cases " in
-  *" $case "*) "$case" ;;
-  *) fail "no case $case" ;;
-esac
+"$case"
 echo "PASS: $case"

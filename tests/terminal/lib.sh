@@ -1,10 +1,25 @@
-# What the terminal tests share: a temporary git repository with one commit,
-# a tmux server on a socket of its own, and helpers that type keys and poll
-# the screen. Sourced after setting case (the case's name), program (the
-# git-cmsg to run) and launcher (what goes before it on its command line).
+# What the terminal tests share: the command line of a script, a temporary git
+# repository with one commit, a tmux server on a socket of its own, and
+# helpers that type keys and poll the screen.
 #
-# Every wait polls the screen until a state shows, with a deadline; there are
-# no fixed sleeps. The tmux server is the only one the scripts end.
+# Sourced, with the script's arguments (CASE GIT_CMSG, or --list), after
+# setting cases (the script's case names) and, when it needs more than the
+# usual tools, needs (their names). Sets case, program (the git-cmsg to run),
+# launcher (what goes before it on its command line, from
+# GIT_CMSG_TERMINAL_LAUNCHER) and cmsg (the two together, as the cases type
+# it; "git cmsg" runs it through git instead).
+#
+# Every wait polls the screen until a state shows, with a deadline. The tmux
+# server is the only process this file ends; a script that starts another
+# ends it in cleanup_script.
+
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' $cases
+  exit 0
+fi
+case=${1:-}
+program=${2:-}
+launcher=${GIT_CMSG_TERMINAL_LAUNCHER:-}
 
 fail() {
   printf 'FAIL (%s): %s\n' "$case" "$*" >&2
@@ -14,17 +29,33 @@ fail() {
   exit 1
 }
 
-for tool in tmux git stty cmp ps bash; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (tools/deps installs it)"
+case " $cases " in
+  *" $case "*) ;;
+  *) fail "no case $case" ;;
+esac
+for tool in tmux git stty cmp ps bash ${needs:-}; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (tools/deps test installs it)"
 done
 [ -x "$program" ] || fail "no program at $program"
+# The shell in tmux runs in the repository.
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/git-cmsg-terminal.XXXXXX") || fail "mktemp -d"
+# Resolved: git compares GIT_CEILING_DIRECTORIES with real paths.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/git-cmsg-$(basename "$0" .sh).XXXXXX") || fail "mktemp -d"
+scratch=$(cd "$scratch" && pwd -P)
 sock=$scratch/tmux.sock
+cleanup_script() { :; }
 cleanup() {
+  local status=$?
   [ -S "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null
+  cleanup_script
+  # Every run's message file is removed by the time the case ends.
+  if [ "$status" -eq 0 ] && [ -n "$(ls -A "$scratch/tmp" 2>/dev/null)" ]; then
+    printf 'FAIL (%s): left in TMPDIR: %s\n' "$case" "$(ls -A "$scratch/tmp")" >&2
+    status=1
+  fi
   rm -rf "$scratch"
+  exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
@@ -32,12 +63,13 @@ trap 'exit 1' HUP INT TERM
 # Slow launchers (an emulator, a sanitizer build) get longer.
 deadline_seconds=${GIT_CMSG_TERMINAL_DEADLINE:-30}
 
-# A repository with one commit, which every run amends, and a git kept away
-# from the user's configuration.
+# A repository with one commit, and a git kept away from the user's
+# configuration that finds no repository above the scratch directory.
 home=$scratch/home
 repo=$scratch/repo
-mkdir -p "$home" "$repo"
+mkdir -p "$home" "$repo" "$scratch/tmp"
 export HOME=$home GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME=$home/.config
+export GIT_CEILING_DIRECTORIES=$scratch
 unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE
 git init -q "$repo" || fail "git init"
 git -C "$repo" config user.name tester
@@ -48,7 +80,7 @@ git -C "$repo" add file && git -C "$repo" commit -qm "chore(test): start" || fai
 # The program as git runs it, `git cmsg`: git-cmsg first on PATH.
 mkdir "$scratch/bin"
 if [ -n "$launcher" ]; then
-  printf '#!/bin/sh\nexec %s %s "$@"\n' "$launcher" "$program" >"$scratch/bin/git-cmsg"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$launcher" "$program" >"$scratch/bin/git-cmsg"
   chmod +x "$scratch/bin/git-cmsg"
 else
   ln -s "$program" "$scratch/bin/git-cmsg"
@@ -57,6 +89,11 @@ PATH=$scratch/bin:$PATH
 # How the cases start the program: directly, or through git (git cmsg).
 cmsg="$launcher $program"
 
+# The environment of every run of the program, at the terminal or not; a
+# script adds to it after sourcing.
+run_env=(HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 XDG_CONFIG_HOME="$home/.config"
+  GIT_CEILING_DIRECTORIES="$scratch" TMPDIR="$scratch/tmp")
+
 # ---- tmux ----
 
 # -u: capture-pane writes UTF-8 whatever this script's locale.
@@ -64,11 +101,17 @@ tm() {
   tmux -u -S "$sock" "$@"
 }
 
+# start [-C DIR] WIDTH HEIGHT [NAME=VALUE...]
 # Starts a window of the given size running an interactive shell (sh, or
-# the one in $interactive) in the repository, with exactly the environment
-# given after the size.
+# the one in $interactive) in the repository (or DIR), with exactly run_env
+# and the variables given after the size.
 interactive="sh -i"
 start() {
+  local dir=$repo
+  if [ "$1" = -C ]; then
+    dir=$2
+    shift 2
+  fi
   local width=$1 height=$2
   shift 2
   [ -S "$sock" ] && tm kill-server 2>/dev/null
@@ -76,8 +119,8 @@ start() {
   # its socket yet.
   starts=$((${starts:-0} + 1))
   sock=$scratch/tmux.$starts.sock
-  tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$repo" \
-    env -i HOME="$home" PATH="$PATH" GIT_CONFIG_NOSYSTEM=1 PS1='$ ' ENV= "$@" $interactive ||
+  tm -f /dev/null new-session -d -s test -x "$width" -y "$height" -c "$dir" \
+    env -i "${run_env[@]}" PS1='$ ' ENV= "$@" $interactive ||
     fail "tmux new-session"
   # The shell's first prompt, before anything is typed, so that nothing
   # typed is echoed ahead of it; then the name tmux gives the shell (not that
@@ -125,8 +168,10 @@ wait_for() {
   await "\"$text\" (x$times)" screen_holds "$text" "$times"
 }
 
+# Whether the screen holds the text (a fixed string) on at least the given
+# number of rows (default one).
 screen_holds() {
-  [ "$(screen | grep -cF -- "$1")" -ge "$2" ]
+  [ "$(screen | grep -cF -- "$1")" -ge "${2:-1}" ]
 }
 
 # Waits until the screen has a row exactly equal to the text.
@@ -180,15 +225,26 @@ stage() {
   git -C "$repo" add file || fail "git add"
 }
 
-# Starts git-cmsg from the shell on a blank screen, so that nothing from an
-# earlier run can be taken for this one's, with a change staged.
-run_cmsg() {
-  stage
-  # The shell is waiting at its prompt, with nothing more to write.
+# Waits for the shell's prompt, with nothing more to write, then clears the
+# screen and its history, so that nothing from an earlier run can be taken
+# for the next one's.
+blank_screen() {
   await "the shell's prompt" last_row_is '$'
   tm send-keys -R -t test \; clear-history -t test
   await "the screen to be cleared" last_row_is ''
-  press "=$cmsg; echo \"status=\$?\"" Enter
+}
+
+# Starts the program ($cmsg) with the arguments given on a blank screen; its
+# status shows as "status=N" when it ends.
+begin_cmsg() {
+  blank_screen
+  press "=$cmsg $*; echo \"status=\$?\"" Enter
+}
+
+# The same with a change staged, up to the type question.
+run_cmsg() {
+  stage
+  begin_cmsg "$@"
   wait_for '[8] chore:'
   wait_for "$type_prompt"
 }
@@ -219,6 +275,12 @@ expect_subject() {
   [ "$got" = "$1" ] || fail "the commit's first line is \"$got\", not \"$1\""
 }
 
+expect_message() {
+  local got
+  got=$(message)
+  [ "$got" = "$1" ] || fail "message: $got, not: $1"
+}
+
 # After the last question: the program's status on the screen.
 wait_status() {
   wait_for "status=$1"
@@ -230,4 +292,3 @@ finish_optional() {
   wait_for "$breaking_prompt" && press Enter
   wait_for "$closes_prompt" && press Enter
 }
-

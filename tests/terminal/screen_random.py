@@ -1,25 +1,35 @@
 #!/usr/bin/env python3
 """The screen of the line editor against the answer it commits.
 
-Random keys are typed in tmux at the subject question of the built program,
-run as `git cmsg` in a temporary repository. Before Enter, the rows from the
-prompt's first row down must be the prompt followed by the answer, laid out at
-the window's width (a character that does not fit in what is left of a row
-starts the next one; a combining mark joins the cell before it), then at most
-one guidance row, then blank rows; the cursor must stand where the answer's
-point is. After Enter the commit's subject must be what GNU readline (bash's
-`read -e`, default bindings) makes of the same keys, trimmed as the program
-trims. readline runs in a second tmux session alongside.
+Random keys are typed in a terminal emulator at the subject question of the
+built program, run as `git cmsg` in a temporary repository. Before Enter, the
+rows from the prompt's first row down must be the prompt followed by the
+answer, laid out at the window's width with the emulator's character widths
+(a character that does not fit in what is left of a row starts the next one;
+a combining mark joins the cell before it), then at most one guidance row,
+then blank rows; the cursor must stand where the answer's point is. After
+Enter the commit's subject must be what GNU readline (bash's `read -e`,
+default bindings) makes of the same keys, trimmed as the program trims.
+readline runs in a tmux session alongside.
+
+The emulator (--emulator) is tmux, widths from the C library's wcwidth, or
+xterm.js as VS Code's terminal runs it: headless, in node (xterm/driver.js),
+with Unicode 11 widths, which the script asks xterm.js for. The program then
+runs on a pty of this script's; xterm.js gets its output and sends it the
+keys (cursor keys by the terminal's DECCKM mode, Backspace as DEL, Alt as ESC
+first) and its replies to queries; a resize is xterm.js's (it reflows) and
+then the pty's. tools/deps test installs node and xterm.js (npm ci in
+xterm/).
 
 Usage:
-  screen_random.py --program PATH [--seed N] [--count N] [--jobs N]
-                   [--ascii] [--without KEY,...] [--widths A-B] [--resizes SHARE]
-                   [--shrink N] [--verbose]
-      random sequences (the ctest test runs a fixed seed and a small count;
+  screen_random.py --program PATH [--emulator tmux|xterm] [--seed N] [--count N]
+                   [--jobs N] [--ascii] [--without KEY,...] [--widths A-B]
+                   [--resizes SHARE] [--shrink N] [--verbose]
+      random sequences (the ctest tests run a fixed seed and a small count;
       for a long run: --seed $RANDOM --count 2000 --jobs 2)
-  screen_random.py --program PATH --cases
+  screen_random.py --program PATH [--emulator tmux|xterm] --cases
       the fixed cases: keys, width, committed answer and screen, exact
-  screen_random.py --program PATH --keys JSON --width N
+  screen_random.py --program PATH [--emulator tmux|xterm] --keys JSON --width N
       one sequence, as printed with a failure, run again
 
 --ascii, --without, --widths and --resizes narrow the sequences, to try the
@@ -30,12 +40,16 @@ then printed with the width, the keys, the expected and the actual screen.
 The exit status is 1 when any sequence failed, or when the model of
 readline's keys (which places the cursor) and readline itself disagree.
 
-Speed, on two shared cores: about 130 sequences a minute that pass with one
-job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); a failing sequence
-costs half a second more, the wait for its screen to settle.
+Speed, on two shared cores: in tmux, about 130 sequences a minute that pass
+with one job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); in
+xterm.js, whose screen is read without starting a process, 370 to 600 with
+one job and 650 to 940 with --jobs 2, where tmux ran 235 and 440 at the same
+time. A failing sequence costs half a second more, the wait for its screen
+to settle.
 
 The tmux server has a socket of its own in a temporary directory and is the
-only one this script ends.
+only one this script ends; with xterm.js, the node process and the program's
+pty are this script's own too.
 """
 
 import argparse
@@ -63,7 +77,7 @@ SCOPE = "x"
 HEIGHT = 60
 GUIDANCE = re.compile(r"^(标题长度|行长度): [0-9]+/100")
 
-# ---- Character widths: the C library's, as tmux measures them ----
+# ---- Character widths: the C library's, as readline and tmux measure them ----
 
 _libc = ctypes.CDLL(None)
 _libc.setlocale.restype = ctypes.c_char_p
@@ -111,10 +125,11 @@ def trim(text):
 
 
 class Layout:
-    """Text laid out from column 0 at a width: rows, and where each character
-    starts. A zero-width character joins the cell before it."""
+    """Text laid out from column 0 at a width, each character as wide as
+    width (the emulator's) has it: rows, and where each character starts. A
+    zero-width character joins the cell before it."""
 
-    def __init__(self, text, columns):
+    def __init__(self, text, columns, width):
         self.columns = columns
         self.rows = [""]
         self.starts = []  # (row, column) of each character
@@ -409,6 +424,173 @@ def input_pending(tty_fd):
     return struct.unpack("i", buf)[0]
 
 
+# ---- The emulator the program runs in ----
+
+
+class TmuxEmulator:
+    """The program in a session of the worker's tmux server. Every emulator
+    has these: start, type_keys, resize, clear, snapshot, input_pending,
+    width and stop."""
+
+    TERM = "screen"
+
+    def __init__(self, tmux, target):
+        self.tmux, self.target = tmux, target
+        self.tty_fd = None
+
+    def start(self, argv, env, columns, rows):
+        envs = ["%s=%s" % kv for kv in env.items()]
+        self.tmux.run("new-session", "-d", "-s", self.target, "-x", str(columns), "-y", str(rows),
+                      "env", "-i", *envs, *argv)
+        tty = self.tmux.run("display-message", "-p", "-t", self.target, "#{pane_tty}").strip()
+        self.tty_fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+
+    def type_keys(self, keys):
+        self.tmux.type_keys(self.target, keys)
+
+    def resize(self, columns, rows):
+        self.tmux.run("resize-window", "-t", self.target, "-x", str(columns), "-y", str(rows))
+
+    def clear(self, columns, rows):
+        """A blank screen at this size, with no scrollback and modes reset."""
+        self.tmux.run("resize-window", "-t", self.target, "-x", str(columns), "-y", str(rows), ";",
+                      "send-keys", "-R", "-t", self.target, ";", "clear-history", "-t", self.target)
+
+    def snapshot(self):
+        return self.tmux.snapshot(self.target)
+
+    def input_pending(self):
+        return input_pending(self.tty_fd)
+
+    @staticmethod
+    def width(c):
+        return width(c)
+
+    def stop(self):
+        if self.tty_fd is not None:
+            os.close(self.tty_fd)  # the session ends with the worker's tmux server
+
+
+XTERM_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xterm")
+
+
+class XtermEmulator:
+    """The program on a pty of its own, the pty's master held by a node
+    process that runs a headless xterm.js terminal (xterm/driver.js): the
+    output goes to the terminal, what the terminal sends back goes to the
+    pty. The terminal is set up, and keys and resizes are made, as VS Code's
+    terminal does it."""
+
+    TERM = "xterm-256color"
+    ENV = {"COLORTERM": "truecolor", "TERM_PROGRAM": "vscode"}
+
+    def __init__(self):
+        self.master = self.slave = self.loop = self.node = None
+        self.lock = threading.Lock()
+        self.widths = {}
+
+    @staticmethod
+    def missing():
+        """Why this emulator cannot run here, or None."""
+        if shutil.which("node") is None:
+            return "node is not installed (tools/deps test installs it)"
+        if not os.path.isdir(os.path.join(XTERM_DIR, "node_modules", "@xterm", "headless")):
+            return "no xterm.js in %s (tools/deps test runs npm ci there)" % XTERM_DIR
+        return None
+
+    def start(self, argv, env, columns, rows):
+        self.master, self.slave = os.openpty()
+        attrs = termios.tcgetattr(self.slave)
+        attrs[0] |= getattr(termios, "IUTF8", 0)  # as VS Code's pty host sets it
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        self._set_size(columns, rows)
+        self.node = subprocess.Popen(["node", os.path.join(XTERM_DIR, "driver.js"), str(self.master),
+                                      str(columns), str(rows)],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, pass_fds=(self.master,))
+
+        def controlling_tty():  # the loop leads a session whose terminal is the pty
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.loop = subprocess.Popen(argv, stdin=self.slave, stdout=self.slave, stderr=self.slave,
+                                     env=dict(env, **self.ENV), preexec_fn=controlling_tty)
+        self.widths_of(SUBJECT_PROMPT + TYPE_PROMPT + SCOPE_PROMPT)
+
+    def _request(self, **request):
+        with self.lock:
+            self.node.stdin.write((json.dumps(request) + "\n").encode())
+            self.node.stdin.flush()
+            line = self.node.stdout.readline()
+        if not line:
+            raise RuntimeError("xterm.js's driver has ended (status %s)" % self.node.poll())
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError("xterm.js's driver: " + answer["error"])
+        return answer
+
+    def _set_size(self, columns, rows):
+        # The kernel sends SIGWINCH to the pty's foreground process group.
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def type_keys(self, keys):
+        self._request(op="keys", keys=list(keys))
+
+    def resize(self, columns, rows):
+        """The terminal first (it reflows its rows), then the pty."""
+        self._request(op="resize", columns=columns, rows=rows)
+        self._set_size(columns, rows)
+
+    def clear(self, columns, rows):
+        self._request(op="resize", columns=columns, rows=rows)
+        self._set_size(columns, rows)
+        # The last run's output can still be on its way through the pty
+        # (the kernel passes it on in its own time): reset again until the
+        # screen stays blank.
+        end = time.monotonic() + 5
+        while True:
+            self._request(op="reset")
+            time.sleep(0.03)
+            if not any(self.snapshot()[0]) or time.monotonic() > end:
+                return
+
+    def snapshot(self):
+        answer = self._request(op="screen")
+        return [row.rstrip(" ") for row in answer["rows"]], tuple(answer["cursor"])
+
+    def input_pending(self):
+        return input_pending(self.slave)
+
+    def widths_of(self, text):
+        """Asks xterm.js for the widths of the characters it has not measured."""
+        new = "".join(sorted(set(c for c in text if c not in self.widths)))
+        if new:
+            self.widths.update(zip(new, self._request(op="widths", text=new)["widths"]))
+
+    def width(self, c):
+        if c not in self.widths:
+            self.widths_of(c)
+        return self.widths[c]
+
+    def stop(self):
+        # The driver first, so that closing the master hangs the pty up.
+        if self.node is not None:
+            self.node.stdin.close()
+            try:
+                self.node.wait(5)
+            except subprocess.TimeoutExpired:
+                self.node.kill()
+                self.node.wait()
+        for fd in (self.master, self.slave):
+            if fd is not None:
+                os.close(fd)
+        if self.loop is not None:
+            try:
+                self.loop.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.loop.pid, signal.SIGHUP)
+                self.loop.wait()
+
+
 def wait_file(path, deadline):
     end = time.monotonic() + deadline
     while not os.path.exists(path):
@@ -509,7 +691,7 @@ done
 
 
 class Worker:
-    def __init__(self, scratch, index, bindir):
+    def __init__(self, scratch, index, bindir, emulator):
         self.dir = os.path.join(scratch, "w%d" % index)
         os.makedirs(self.dir)
         self.tmux = Tmux(os.path.join(self.dir, "tmux.sock"))
@@ -541,19 +723,19 @@ class Worker:
         os.mkfifo(self.program_fifo)
         os.mkfifo(self.readline_fifo)
         envs = ["%s=%s" % kv for kv in self.env.items()]
-        self.tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "program", "-x", "80", "-y", str(HEIGHT),
-                      "env", "-i", *envs, "bash", "--norc", "--noprofile",
-                      os.path.join(self.dir, "program.sh"), self.program_fifo, str(os.getpid()), self.dir, repo)
-        self.tmux.run("new-session", "-d", "-s", "readline", "-x", "200", "-y", "10",
+        # readline always in tmux; the program in the emulator under test.
+        self.tmux.run("-f", "/dev/null", "new-session", "-d", "-s", "readline", "-x", "200", "-y", "10",
                       "env", "-i", *envs, "bash", "--norc", "--noprofile",
                       os.path.join(self.dir, "readline.sh"), self.readline_fifo, str(os.getpid()), self.dir)
-        tty = self.tmux.run("display-message", "-p", "-t", "program", "#{pane_tty}").strip()
-        self.tty_fd = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         tty = self.tmux.run("display-message", "-p", "-t", "readline", "#{pane_tty}").strip()
         self.readline_tty = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        self.term = XtermEmulator() if emulator == "xterm" else TmuxEmulator(self.tmux, "program")
+        self.term.start(["bash", "--norc", "--noprofile", os.path.join(self.dir, "program.sh"), self.program_fifo,
+                         str(os.getpid()), self.dir, repo],
+                        dict(self.env, TERM=self.term.TERM), 80, HEIGHT)
 
     def close(self):
-        os.close(self.tty_fd)
+        self.term.stop()
         os.close(self.readline_tty)
         self.tmux.run("kill-server", check=False)
 
@@ -562,7 +744,7 @@ class Worker:
     def await_screen(self, what, test, deadline=20):
         end = time.monotonic() + deadline
         while True:
-            rows, cursor = self.tmux.snapshot("program")
+            rows, cursor = self.term.snapshot()
             if test(rows, cursor):
                 return rows, cursor
             if time.monotonic() > end:
@@ -576,9 +758,9 @@ class Worker:
         last, same_since, passed = None, time.monotonic(), 0
         start = time.monotonic()
         while True:
-            snap = self.tmux.snapshot("program")
+            snap = self.term.snapshot()
             now = time.monotonic()
-            if input_pending(self.tty_fd) == 0 and check(*snap) is None:
+            if self.term.input_pending() == 0 and check(*snap) is None:
                 passed += 1
                 if passed >= 2:
                     return snap
@@ -586,7 +768,7 @@ class Worker:
                 passed = 0
             if snap != last:
                 last, same_since = snap, now
-            elif now - same_since > 0.3 and now - start > 0.5 and input_pending(self.tty_fd) == 0:
+            elif now - same_since > 0.3 and now - start > 0.5 and self.term.input_pending() == 0:
                 return snap
             if now - start > 20:
                 return snap
@@ -596,8 +778,9 @@ class Worker:
         """Types the keys for readline as a person would. readline reads text
         typed ahead in one go and takes the key after it as typed ahead too,
         which lets a kill after typing join the kill before the typing; so
-        text between two kills is followed by a wait until readline has read
-        it."""
+        text between two kills is followed by a wait until readline shows
+        the line the model has then (the keys may not even have reached its
+        terminal when tmux returns), and has read all."""
         self.feed_error = None
         try:
             end = time.monotonic() + 20
@@ -606,11 +789,22 @@ class Worker:
                     raise TimeoutError("readline's prompt did not show")
                 time.sleep(0.005)
             start = 0
+            model = Readline()
             for i in range(1, len(keys) + 1):
                 if i == len(keys) or (is_text(keys[i - 1]) and keys[i] in KILLS and
                                       next((k for k in reversed(keys[:i]) if not is_text(k)), None) in KILLS):
                     self.tmux.type_keys("readline", keys[start:i])
+                    for key in keys[start:i]:
+                        model.press(key)
                     start = i
+                    # Blanks left out: readline may pad a row before a wide
+                    # character. Where readline and the model part, the run
+                    # goes on after a while and the answers tell.
+                    shown = ("> " + model.text()).replace(" ", "")
+                    until = min(end, time.monotonic() + 2)
+                    while i < len(keys) and time.monotonic() < until and \
+                            "".join(self.tmux.snapshot("readline")[0]).replace(" ", "") != shown:
+                        time.sleep(0.002)
                     while input_pending(self.readline_tty) > 0:
                         if time.monotonic() > end:
                             raise TimeoutError("readline does not read")
@@ -630,7 +824,7 @@ class Worker:
         except (Failure, TimeoutError) as e:
             out = Outcome()
             out.problem = str(e)
-            self.tmux.type_keys("program", ["C-c"])
+            self.term.type_keys(["C-c"])
             self.tmux.type_keys("readline", ["C-c"])
             return out
 
@@ -649,8 +843,7 @@ class Worker:
         tell(self.readline_fifo, n)
         # A blank screen first, so that nothing of the last run is taken for
         # this one's.
-        self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT), ";",
-                      "send-keys", "-R", "-t", "program", ";", "clear-history", "-t", "program")
+        self.term.clear(columns, HEIGHT)
         self.await_screen("a blank screen", lambda r, c: not any(r))
         tell(self.program_fifo, n)
         feeding = threading.Thread(target=self.feed_readline, args=(typed,), daemon=True)
@@ -658,10 +851,11 @@ class Worker:
 
         joined = lambda rows: "".join(rows)
         self.await_screen("the type question", lambda r, c: TYPE_PROMPT.rstrip() in joined(r))
-        self.tmux.type_keys("program", ["1", "Enter"])
+        self.term.type_keys(["1", "Enter"])
         self.await_screen("the scope question", lambda r, c: SCOPE_PROMPT.rstrip() in joined(r))
-        self.tmux.type_keys("program", [SCOPE, "Enter"])
-        prompt = Layout(SUBJECT_PROMPT, columns)
+        self.term.type_keys([SCOPE, "Enter"])
+        width = self.term.width
+        prompt = Layout(SUBJECT_PROMPT, columns, width)
         prompt_rows = [r.rstrip(" ") for r in prompt.rows]
 
         def at_prompt(rows, cursor):
@@ -675,7 +869,7 @@ class Worker:
         model = Readline()
 
         def expectation(text, point, cols):
-            laid = Layout(SUBJECT_PROMPT + text, cols)
+            laid = Layout(SUBJECT_PROMPT + text, cols, width)
             places = None if point is None else laid.cursor_places(len(SUBJECT_PROMPT) + point)
             return [r.rstrip(" ") for r in laid.rows], places
 
@@ -683,7 +877,7 @@ class Worker:
             wanted, places = expectation(text, point, cols)
             if rows_given is not None:
                 wanted = rows_given
-            first = [r.rstrip(" ") for r in Layout(SUBJECT_PROMPT, cols).rows]
+            first = [r.rstrip(" ") for r in Layout(SUBJECT_PROMPT, cols, width).rows]
 
             def check(rows, cursor):
                 return screen_problem(rows, cursor, find_prompt(rows, first, hint), wanted, places)
@@ -698,12 +892,12 @@ class Worker:
         if cut is not None:
             for key in keys[:cut]:
                 model.press(key)
-            self.tmux.type_keys("program", keys[:cut])
+            self.term.type_keys(keys[:cut])
             self.settle(lambda rows, cursor: screen_problem(
                 rows, cursor, prompt_row, expectation(model.text(), model.point, columns)[0],
                 expectation(model.text(), model.point, columns)[1]))
             columns = int(keys[cut].split(":")[1])
-            self.tmux.run("resize-window", "-t", "program", "-x", str(columns), "-y", str(HEIGHT))
+            self.term.resize(columns, HEIGHT)
             problem, rows, cursor, prompt_row, wanted, places = check_screen(
                 model.text(), model.point, columns, prompt_row)
             if problem:
@@ -714,7 +908,7 @@ class Worker:
             rest = keys
         for key in rest:
             model.press(key)
-        self.tmux.type_keys("program", rest)
+        self.term.type_keys(rest)
 
         feeding.join()
         if self.feed_error:
@@ -732,7 +926,7 @@ class Worker:
                 out.detail = self.describe(wanted, places, rows, cursor, prompt_row)
 
         # Enter, and the three optional questions left empty.
-        self.tmux.type_keys("program", ["Enter"] * 4)
+        self.term.type_keys(["Enter"] * 4)
         status = wait_file(status_file, 20).strip()
         subject = self.git("log", "-1", "--format=%s").stdout.decode("utf-8", errors="replace").rstrip("\n")
         want = "feat(%s): %s" % (SCOPE, trim(expected))
@@ -809,7 +1003,7 @@ def run_cases(worker):
     failed = 0
     for columns, keys, answer, rows in FIXED_CASES:
         out = worker.run(columns, keys, expected_rows=rows)
-        want = Layout(SUBJECT_PROMPT + answer, columns).rows
+        want = Layout(SUBJECT_PROMPT + answer, columns, worker.term.width).rows
         if [r.rstrip(" ") for r in want] != rows:
             out.problem = "the case's rows are not the answer laid out: %r" % want
         answer_file = os.path.join(worker.dir, "answer.%d" % worker.n)
@@ -830,6 +1024,8 @@ def run_cases(worker):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--program", required=True, help="the built git-cmsg")
+    ap.add_argument("--emulator", choices=("tmux", "xterm"), default="tmux",
+                    help="the terminal emulator the program runs in")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=100)
     ap.add_argument("--jobs", type=int, default=1, help="program and readline sessions side by side")
@@ -847,6 +1043,8 @@ def main():
     for tool in ("tmux", "git", "bash"):
         if shutil.which(tool) is None:
             sys.exit("%s is not installed (tools/deps test installs it)" % tool)
+    if args.emulator == "xterm" and XtermEmulator.missing():
+        sys.exit(XtermEmulator.missing())
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at " + program)
@@ -867,7 +1065,7 @@ def main():
 
     try:
         for i in range(max(1, args.jobs)):
-            workers.append(Worker(scratch, i, bindir))
+            workers.append(Worker(scratch, i, bindir, args.emulator))
         if args.cases:
             return 1 if run_cases(workers[0]) else 0
         if args.keys:
@@ -909,9 +1107,10 @@ def main():
             while t.is_alive():
                 t.join(0.5)  # so that a signal is taken while waiting
         minutes = (time.monotonic() - started) / 60
-        print("%d sequences in %.1f minutes (%.0f a minute), seed %d: %d failed, %d where the model "
-              "and readline disagree" % (len(sequences), minutes, len(sequences) / max(minutes, 1e-9),
-                                         args.seed, len(failures), len(disagreements)))
+        print("%d sequences in %s in %.1f minutes (%.0f a minute), seed %d: %d failed, %d where the model "
+              "and readline disagree" % (len(sequences), args.emulator, minutes,
+                                         len(sequences) / max(minutes, 1e-9), args.seed, len(failures),
+                                         len(disagreements)))
         for index, columns, keys, what in sorted(disagreements):
             print("MODEL %d: width %d, keys %s: %s" % (index, columns, show_keys(keys), what))
         for number, (index, columns, keys, out) in enumerate(sorted(failures, key=lambda f: f[0])):

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_temp_dir.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_temp_dir.h"
+#include "support/temp_dir.h"
 
 using namespace std::string_literals;
 

@@ -15,35 +15,12 @@
 #include "commit/commit.h"
 #include "commit/git_run.h"
 #include "dialogue/choice.h"
-#include "scoped_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
-
-TEST(AnyStaged, FirstColumnOfEachLine) {
-  struct Case {
-    const char* status;
-    bool want;
-  };
-  const Case kCases[] = {
-      {"", false},
-      {" M a\n", false},
-      {" M a\n D b\n A c\n", false},  // " A": intent to add, nothing staged
-      {"?? new\n!! ignored\n", false},
-      {"M  a\n", true},
-      {" M a\nA  b\n", true},
-      {"MM a\n", true},
-      {"D  a\n", true},
-      {"R  a -> b\n", true},
-      {"UU a\n", true},
-      {" M \"M  quoted\"\n", false},
-  };
-  for (const Case& c : kCases) {
-    EXPECT_EQ(AnyStaged(c.status), c.want) << c.status;
-  }
-}
 
 TEST(ScopesByUse, MostUsedFirstThenMostRecent) {
   struct Case {
@@ -231,9 +208,18 @@ TEST_F(RepositoryTest, StartCheckOutsideAWorkingTree) {
     EXPECT_FALSE(state->WorkTree) << c.dir;
     EXPECT_EQ(state->GitMessage, c.message) << c.dir;
   }
+
+  // A working tree named by GIT_WORK_TREE is one, wherever the run starts.
+  Set("GIT_DIR", root_ / "repo/.git");
+  Set("GIT_WORK_TREE", root_ / "repo");
+  Enter("outside");
+  std::optional<StartState> state = StartCheck(5s);
+  ASSERT_TRUE(state.has_value());
+  EXPECT_TRUE(state->WorkTree);
+  EXPECT_EQ(state->GitMessage, "");
 }
 
-TEST_F(RepositoryTest, StartCheckSeesWhatGitWouldCommit) {
+TEST_F(RepositoryTest, AnythingStagedSeesWhatGitWouldCommit) {
   struct Case {
     const char* name;
     bool withCommit;
@@ -243,6 +229,7 @@ TEST_F(RepositoryTest, StartCheckSeesWhatGitWouldCommit) {
   const Case kCases[] = {
       {"unborn, empty", false, ":", false},
       {"unborn, untracked file", false, "echo a >a", false},
+      {"unborn, intent to add", false, "echo a >a && git add -N a", false},
       {"unborn, staged file", false, "echo a >a && git add a", true},
       {"clean", true, ":", false},
       {"modified and untracked", true, "echo two >file && echo a >a", false},
@@ -250,7 +237,10 @@ TEST_F(RepositoryTest, StartCheckSeesWhatGitWouldCommit) {
       {"staged change", true, "echo two >file && git add file", true},
       {"staged removal", true, "git rm -q file", true},
       {"staged rename", true, "git mv file moved", true},
+      {"staged mode", true, "chmod +x file && git add file", true},
       {"staged, then changed again", true, "echo two >file && git add file && echo 3 >file", true},
+      // The file is as committed again, the index is not: git would commit.
+      {"staged, then changed back", true, "echo two >file && git add file && echo one >file", true},
   };
   int n = 0;
   for (const Case& c : kCases) {
@@ -264,7 +254,7 @@ TEST_F(RepositoryTest, StartCheckSeesWhatGitWouldCommit) {
       ASSERT_TRUE(state.has_value()) << c.name;
       EXPECT_TRUE(state->WorkTree) << c.name;
       EXPECT_EQ(state->GitMessage, "") << c.name;
-      EXPECT_EQ(state->Staged, c.staged) << c.name << " in " << where;
+      EXPECT_EQ(AnythingStaged(5s), c.staged) << c.name << " in " << where;
     }
     // git's own judgement of the same index.
     int dryRun = std::system("git commit --dry-run -q >/dev/null 2>&1");
@@ -540,6 +530,7 @@ TEST_F(RepositoryTest, QueriesOfALateOrMissingGitYieldNothing) {
   Set("PATH", root_ / "bin");
   auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(StartCheck(300ms).has_value());
+  EXPECT_FALSE(AnythingStaged(300ms).has_value());
   EXPECT_EQ(History(300ms).Scopes, Strings{});
   EXPECT_FALSE(History(300ms).Branch.has_value());
   EXPECT_FALSE(LastMessage(300ms).has_value());
@@ -553,6 +544,7 @@ TEST_F(RepositoryTest, QueriesOfALateOrMissingGitYieldNothing) {
   for (const char* path : {"", "bin", "./bin"}) {
     Set("PATH", path);
     EXPECT_FALSE(StartCheck(5s).has_value()) << path;
+    EXPECT_FALSE(AnythingStaged(5s).has_value()) << path;
   }
 }
 

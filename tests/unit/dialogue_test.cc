@@ -9,7 +9,7 @@
 
 #include "dialogue/choice.h"
 #include "dialogue/reader.h"
-#include "scoped_temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -1,0 +1,145 @@
+#include "cli/hook.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/failure.h"
+#include "base/fd.h"
+#include "base/io.h"
+#include "cli/hints.h"
+#include "commit/commit.h"
+#include "dialogue/dialogue.h"
+
+namespace {
+
+// The file as git wrote it; empty when it cannot be read, as nothing of it
+// is then kept.
+std::string ReadGitText(const std::string& path) {
+  std::string text;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
+    return text;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd.Get(), buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      return text;
+    } else if (errno != EINTR) {
+      return {};
+    }
+  }
+}
+
+std::optional<Failure> WriteGitFile(const std::string& path, std::string_view text) {
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.Valid()) {
+    return SystemFailure("open", path, errno);
+  }
+  if (int err = WriteFully(fd.Get(), text); err != 0) {
+    return SystemFailure("write", path, err);
+  }
+  if (close(fd.Release()) != 0) {
+    return SystemFailure("close", path, errno);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsHookName(std::string_view program) {
+  // rfind gives npos without a "/", and npos + 1 is the start.
+  return program.substr(program.rfind('/') + 1) == "prepare-commit-msg";
+}
+
+HookQuestions HookDecision(const std::vector<std::string_view>& args, const char* editor,
+                           const char* reflogAction) {
+  if (args.empty() || args[0].empty()) {
+    return HookQuestions::kNone;  // no file to write
+  }
+  // A rebase's reword, squash or fixup, a cherry-pick: git's own commands
+  // carry their messages over.
+  if (reflogAction != nullptr && *reflogAction != '\0') {
+    return HookQuestions::kNone;
+  }
+  std::string_view source = args.size() > 1 ? args[1] : "";
+  if (source.empty() || source == "template") {
+    return HookQuestions::kAsk;
+  }
+  // --amend names the commit "HEAD" (so does -c HEAD, which edits the same
+  // message). With --no-edit (or -C HEAD) git opens no editor and means to
+  // keep the message as it is.
+  if (source == "commit" && args.size() > 2 && args[2] == "HEAD") {
+    bool editing = editor == nullptr || std::string_view(editor) != ":";
+    return editing ? HookQuestions::kAskAmend : HookQuestions::kNone;
+  }
+  // message (-m, -F, --fixup, --squash), merge, squash, and another
+  // commit's message (-c, -C).
+  return HookQuestions::kNone;
+}
+
+std::string HookFileText(std::string_view message, std::string_view gitText) {
+  while (!message.empty() && message.back() == '\n') {
+    message.remove_suffix(1);
+  }
+  std::string text(message);
+  text.push_back('\n');
+  // Lines that start with git's default comment character; under another
+  // core.commentChar the editor shows the message alone.
+  size_t comments = gitText.starts_with('#') ? 0 : gitText.find("\n#");
+  if (comments != std::string_view::npos) {
+    text.push_back('\n');
+    text.append(gitText.substr(gitText.starts_with('#') ? 0 : comments + 1));
+  }
+  return text;
+}
+
+int RunHook(const std::vector<std::string_view>& args) {
+  HookQuestions questions =
+      HookDecision(args, std::getenv("GIT_EDITOR"), std::getenv("GIT_REFLOG_ACTION"));
+  if (questions == HookQuestions::kNone) {
+    return 0;
+  }
+  // git gives its hooks /dev/null to read and its standard error to write:
+  // the questions go to the terminal git was started from. Without one (a
+  // graphical tool, a script without a controlling terminal) nothing is
+  // asked and git goes on as it would without the hook.
+  UniqueFd tty(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.Valid()) {
+    return 0;
+  }
+  // Only in the foreground: git started in the background (by a program that
+  // was itself started with "&") would be stopped by the first setting of
+  // the terminal, and never go on.
+  if (tcgetpgrp(tty.Get()) != getpgrp()) {
+    return 0;
+  }
+  // The dialogue reads descriptor 0 and writes 1, as in every other run.
+  if (dup2(tty.Get(), 0) != 0 || dup2(tty.Get(), 1) != 1 || !EditingAnswers()) {
+    return 0;
+  }
+  Hints hints = RepositoryHints(questions == HookQuestions::kAskAmend);
+  // git has written this commit's file over the last message it was given.
+  hints.LastGiven = nullptr;
+  Dialogue dialogue(std::move(hints));
+  std::optional<CommitDetails> details = dialogue.InputCommitDetails();
+  if (!details) {
+    // Any status but 0 makes git give up the commit.
+    WriteAll(2, "git-cmsg: 已取消, 未提交\n");
+    return 1;
+  }
+  std::string path(args[0]);
+  std::string text = HookFileText(GenerateCommit(*details), ReadGitText(path));
+  if (std::optional<Failure> failure = WriteGitFile(path, text)) {
+    WriteAll(2, "git-cmsg: " + failure->Text + "\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The program as git's prepare-commit-msg hook: run by a link of that name,
+// it asks the questions at the terminal and writes the composed message into
+// the file git names, before git opens its editor on it.
+
+// Whether the program was started under the hook's name (the last element of
+// argv[0]); the only sign of hook mode, as git's arguments alone would change
+// what "git-cmsg foo" does.
+bool IsHookName(std::string_view program);
+
+// What a call of the hook asks for.
+enum class HookQuestions {
+  kNone,      // the message is git's or the user's already: leave the file
+  kAsk,       // a new message: ask the questions
+  kAskAmend,  // HEAD's message edited again: ask, starting from its answers
+};
+
+// The decision for git's arguments (the file, then the message's source and
+// the commit it names, when there are any) and two variables of the hook's
+// environment, each nullptr when unset: GIT_EDITOR, which git sets to ":" when
+// it will not open its editor, and GIT_REFLOG_ACTION, which git's own
+// commands set for the commits they make (rebase, cherry-pick and the like).
+HookQuestions HookDecision(const std::vector<std::string_view>& args, const char* editor,
+                           const char* reflogAction);
+
+// What goes into git's file: message with one line feed, and then, after an
+// empty line, git's text from its first line that starts with "#" (its help
+// and status for the editor, which git strips again) when there is one.
+std::string HookFileText(std::string_view message, std::string_view gitText);
+
+// Runs hook mode with git's arguments; the exit status. Asks nothing and
+// returns 0 when git's call needs no questions or there is no terminal the
+// line editor can use in the foreground.
+int RunHook(const std::vector<std::string_view>& args);

@@ -1,0 +1,352 @@
+#!/bin/bash
+# The program as git's prepare-commit-msg hook, with real git at a real
+# terminal: tmux runs a shell, the shell runs git commit, and git runs the
+# hook, installed as the documentation shows (a link in .git/hooks, a folder
+# laid out as the install makes it named by core.hooksPath, a husky hook
+# file). Keys are typed with send-keys, the screen is read with capture-pane,
+# and the commit is read back with git log.
+#
+# Usage: hook.sh CASE GIT_CMSG
+#        hook.sh --list      (the cases, one a line)
+# GIT_CMSG_TERMINAL_LAUNCHER, when set, is put before the program; it must
+# take qemu-user's -0 (the name the program is run under), as hook mode
+# goes by that name.
+#
+# Every wait polls the screen until a state shows, with a deadline; there are
+# no fixed sleeps. The tmux server has a socket of its own in a temporary
+# directory and is the only one this script ends.
+set -u
+cases="commit no-edit untouched amend hooks-path interrupt no-terminal husky"
+needs=setsid  # util-linux: a git without a controlling terminal
+. "$(dirname "$0")/lib.sh"
+
+# git's editor records the file as git hands it over, and writes a message
+# of its own when the file has none (its first line is empty): then the
+# commit shows the hook asked nothing and left git to go on.
+editor=$scratch/editor
+cat >"$editor" <<EOF
+#!/bin/sh
+cp "\$1" "$scratch/seen"
+[ -n "\$(head -n 1 "\$1")" ] || echo 'chore(test): from the editor' >"\$1"
+EOF
+chmod +x "$editor" || fail "chmod $editor"
+shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor")
+
+# The layout the install makes under a prefix: the program in bin, and a
+# relative link to it named prepare-commit-msg in share/git-cmsg/hooks.
+# Under a launcher bin/git-cmsg is a script that passes on the name it was
+# run by.
+prefix=$scratch/prefix
+hooks=$prefix/share/git-cmsg/hooks
+mkdir -p "$prefix/bin" "$hooks"
+if [ -n "$launcher" ]; then
+  printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" >"$prefix/bin/git-cmsg"
+  chmod +x "$prefix/bin/git-cmsg"
+else
+  ln -s "$program" "$prefix/bin/git-cmsg"
+fi
+ln -s ../../../bin/git-cmsg "$hooks/prepare-commit-msg"
+
+# For one repository: a link in .git/hooks to the installed hook.
+link_hook() {
+  ln -sf "$hooks/prepare-commit-msg" "$repo/.git/hooks/prepare-commit-msg" || fail "ln -s"
+}
+
+# Runs "git ARGS" on a blank screen; its status shows as "status=N".
+run_git() {
+  blank_screen
+  rm -f "$scratch/seen"
+  press "=git $*; echo \"status=\$?\"" Enter
+}
+
+# The answers, each typed once its question shows: the scope completed by
+# Tab from history ("chore(test): start").
+answer_all() {
+  wait_for "$type_prompt" && press =2 Enter
+  wait_for "$scope_prompt" && press =te Tab
+  wait_row "${scope_prompt}test"
+  press Enter
+  wait_for "$subject_prompt" && press '=hook works' Enter
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press '=#7' Enter
+}
+composed=$'fix(test): hook works\n\nCloses fix #7'
+
+# The questions were asked once on this screen.
+expect_asked_once() {
+  local lists
+  lists=$(screen | grep -cF '[8] chore:')
+  [ "$lists" -eq 1 ] || fail "the type list shows $lists times"
+}
+
+expect_not_asked() {
+  screen_holds '[8] chore:' 1 && fail "questions were asked"
+  return 0
+}
+
+expect_commits() {
+  local got
+  got=$(git -C "$repo" rev-list --count HEAD)
+  [ "$got" = "$1" ] || fail "$got commits, not $1"
+}
+
+# The process whose parent is the given one.
+child_of() {
+  ps -A -o pid= -o ppid= | awk -v parent="$1" '$2 == parent { print $1; exit }'
+}
+
+has_ended() {
+  [ -z "$(ps -o stat= -p "$1" 2>/dev/null | tr -d ' ')" ]
+}
+
+# The terminal's settings as the shell has them now, against those before.
+expect_stty() {
+  shell "stty -g >'$scratch/now'"
+  cmp -s "$scratch/before" "$scratch/now" ||
+    fail "stty -g before: $(cat "$scratch/before"), $1: $(cat "$scratch/now")"
+}
+
+# ---- cases ----
+
+# git commit with the hook linked into .git/hooks: the questions, the
+# composed message over git's help in the file the editor gets, and the
+# commit holding the message.
+commit() {
+  link_hook
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit
+  answer_all
+  wait_status 0
+  expect_asked_once
+  expect_message "$composed"
+  [ -f "$scratch/seen" ] || fail "git's editor did not run"
+  # The message, an empty line, git's help.
+  [ "$(head -n 3 "$scratch/seen")" = "$composed" ] && [ -z "$(sed -n 4p "$scratch/seen")" ] &&
+    sed -n 5p "$scratch/seen" | grep -q '^# Please enter the commit message' ||
+    fail "the editor got: $(cat "$scratch/seen")"
+}
+
+# --no-edit: asked all the same; git opens no editor and takes the message.
+no_edit() {
+  link_hook
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit --no-edit
+  answer_all
+  wait_status 0
+  expect_message "$composed"
+  [ -f "$scratch/seen" ] && fail "git's editor ran with --no-edit"
+  return 0
+}
+
+# Where the message is given or made by git, nothing is asked and git's
+# message is committed: -m, --amend --no-edit, --fixup, a merge, and the
+# commit that ends a merge with a conflict.
+untouched() {
+  link_hook
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit -m given
+  wait_status 0
+  expect_not_asked
+  expect_message given
+
+  stage
+  run_git commit --amend --no-edit
+  wait_status 0
+  expect_not_asked
+  expect_message given
+  expect_commits 2
+
+  stage
+  run_git commit --fixup HEAD
+  wait_status 0
+  expect_not_asked
+  expect_message 'fixup! given'
+
+  git -C "$repo" checkout -q -b side HEAD~1 || fail "git checkout"
+  echo side >"$repo/side" && git -C "$repo" add side && git -C "$repo" commit -qm side ||
+    fail "commit on side"
+  git -C "$repo" checkout -q - || fail "git checkout -"
+  run_git merge --no-ff side
+  wait_status 0
+  expect_not_asked
+  expect_message "Merge branch 'side'"
+
+  git -C "$repo" checkout -q -b other || fail "git checkout"
+  echo other >"$repo/file" && git -C "$repo" commit -qam other || fail "commit on other"
+  git -C "$repo" checkout -q - || fail "git checkout -"
+  echo mine >"$repo/file" && git -C "$repo" commit -qam mine || fail "commit on the branch"
+  git -C "$repo" merge -q other >/dev/null 2>&1 && fail "the merge did not conflict"
+  echo resolved >"$repo/file" && git -C "$repo" add file || fail "git add"
+  run_git commit
+  wait_status 0
+  expect_not_asked
+  expect_message "Merge branch 'other'"
+}
+
+# --amend: each question starts with the previous commit's answer; the
+# commit is replaced with the edited message.
+amend() {
+  link_hook
+  git -C "$repo" commit -q --amend -m $'fix(core): old subject\n\nthe body\n\nCloses fix #7' ||
+    fail "git commit --amend -m"
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit --amend
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}old subject"
+  press C-u '=new subject' Enter
+  wait_row "${body_prompt}the body"
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_row "${closes_prompt}#7"
+  press Enter
+  wait_status 0
+  expect_commits 1
+  expect_message $'fix(core): new subject\n\nthe body\n\nCloses fix #7'
+  head -n 1 "$scratch/seen" | grep -qxF 'fix(core): new subject' ||
+    fail "the editor got: $(cat "$scratch/seen")"
+}
+
+# core.hooksPath naming the installed folder: git commit asks; git cmsg
+# asks once (git commit -F gives the hook the message, which it leaves).
+hooks_path() {
+  git -C "$repo" config core.hooksPath "$hooks" || fail "git config"
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit
+  answer_all
+  wait_status 0
+  expect_message "$composed"
+
+  stage
+  run_git cmsg
+  answer_all
+  wait_status 0
+  expect_asked_once
+  expect_message "$composed"
+  expect_commits 3
+}
+
+# Ctrl-C at a question: git and the hook end by the interrupt, the terminal
+# as it was, no commit, the change still staged, nothing left behind. Then
+# the end of input twice at a required question: git gives up, saying why.
+interrupt() {
+  link_hook
+  start 100 40 "${shell_env[@]}"
+  shell "stty -g >'$scratch/before'"
+  stage
+  local head
+  head=$(git -C "$repo" rev-parse HEAD)
+  await "the shell's prompt" last_row_is '$'
+  press "=git commit" Enter
+  wait_for "$type_prompt" && press =1 Enter
+  wait_for "$scope_prompt" && press =核心
+  wait_for "${scope_prompt}核心"
+  local git_pid hook_pid
+  git_pid=$(child_of "$(tm display-message -p -t test '#{pane_pid}')")
+  hook_pid=$(child_of "$git_pid")
+  [ -n "$hook_pid" ] || fail "no process of the hook"
+  press C-c
+  wait_for_shell
+  shell 'echo "status=$?"'
+  wait_row 'status=130'  # 128 + SIGINT
+  local pid
+  for pid in $git_pid $hook_pid; do
+    await "process $pid to end" has_ended "$pid"
+  done
+  expect_stty "after"
+  [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made"
+  git -C "$repo" diff --cached --quiet && fail "the change is no longer staged"
+  [ -z "$(ls -A "$scratch/tmp")" ] || fail "left in TMPDIR: $(ls -A "$scratch/tmp")"
+  [ -e "$repo/.git/index.lock" ] && fail "index.lock left behind"
+
+  run_git commit
+  wait_for "$type_prompt" && press =1 Enter
+  wait_for "$scope_prompt" && press C-d
+  wait_for "$scope_prompt" 2
+  press C-d
+  wait_row 'git-cmsg: 已取消, 未提交'
+  wait_status 1
+  expect_stty "after the end of input"
+  [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made"
+}
+
+# No terminal the questions can use: nothing asked, the file left as git
+# wrote it, status 0, and git goes on to its editor. Without a controlling
+# terminal (setsid, every stream redirected), at a terminal the editor
+# cannot drive (TERM=dumb), and with git in the background.
+no_terminal() {
+  link_hook
+  stage
+  (cd "$repo" && GIT_EDITOR=$editor TERM=screen timeout 60 setsid -w git commit \
+    </dev/null >"$scratch/out" 2>&1) || fail "git commit without a terminal: $(cat "$scratch/out")"
+  expect_message 'chore(test): from the editor'
+  [ -z "$(head -n 1 "$scratch/seen")" ] && grep -q '^# Please enter' "$scratch/seen" ||
+    fail "the file was changed: $(cat "$scratch/seen")"
+
+  start 100 40 TERM=dumb LANG=C.UTF-8 GIT_EDITOR="$editor"
+  stage
+  run_git commit
+  wait_status 0
+  expect_not_asked
+  expect_message 'chore(test): from the editor'
+
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git 'commit & wait $!'
+  wait_status 0
+  expect_not_asked
+  expect_message 'chore(test): from the editor'
+  expect_commits 4
+}
+
+# A husky hook file (husky 9 sets core.hooksPath to .husky/_, whose scripts
+# run .husky/<hook> with sh -e) with the lines the documentation shows: the
+# questions; and with the hook not installed, git goes on without it.
+husky() {
+  mkdir -p "$repo/.husky/_"
+  cat >"$repo/.husky/_/h" <<'EOF'
+#!/usr/bin/env sh
+# What husky 9's runner does: run .husky/<the hook's name> with sh -e.
+n=$(basename "$0")
+s=$(dirname "$(dirname "$0")")/$n
+[ ! -f "$s" ] && exit 0
+sh -e "$s" "$@"
+EOF
+  printf '#!/usr/bin/env sh\n. "$(dirname "$0")/h"\n' >"$repo/.husky/_/prepare-commit-msg"
+  chmod +x "$repo/.husky/_/prepare-commit-msg"
+  git -C "$repo" config core.hooksPath .husky/_ || fail "git config"
+  husky_file() {
+    printf 'hook=%s\n[ ! -x "$hook" ] || exec "$hook" "$@"\n' "$1" >"$repo/.husky/prepare-commit-msg"
+  }
+  husky_file "$hooks/prepare-commit-msg"
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit
+  answer_all
+  wait_status 0
+  expect_message "$composed"
+
+  husky_file "$scratch/not-installed/prepare-commit-msg"
+  stage
+  run_git commit
+  wait_status 0
+  expect_not_asked
+  expect_message 'chore(test): from the editor'
+}
+
+case $case in
+  commit | untouched | amend | interrupt | husky) "$case" ;;
+  no-edit) no_edit ;;
+  hooks-path) hooks_path ;;
+  no-terminal) no_terminal ;;
+  *) fail "no case $case" ;;
+esac
+echo "PASS: $case"
