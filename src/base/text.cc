@@ -28,18 +28,6 @@ std::string_view TrimStart(std::string_view text) {
   return text;
 }
 
-std::string_view TrimEnd(std::string_view text) {
-  char32_t cp;
-  while (!text.empty()) {
-    size_t n = DecodeLastUtf8(text, &cp);
-    if (n == 0 || !IsWhiteSpace(cp)) {
-      break;
-    }
-    text.remove_suffix(n);
-  }
-  return text;
-}
-
 // The length of the end of text that begins a character and is too short to
 // hold all of it; 0 when text ends with a whole character or a byte that
 // begins none.
@@ -59,6 +47,18 @@ size_t CutShortTail(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view TrimEnd(std::string_view text) {
+  char32_t cp;
+  while (!text.empty()) {
+    size_t n = DecodeLastUtf8(text, &cp);
+    if (n == 0 || !IsWhiteSpace(cp)) {
+      break;
+    }
+    text.remove_suffix(n);
+  }
+  return text;
+}
 
 size_t DecodeUtf8(std::string_view text, char32_t* cp) {
   if (text.empty()) {
@@ -159,6 +159,16 @@ void StreamingTrim::Break(std::string* out) {
   if (started_ && !heldFeedShown_) {
     out->push_back('\n');
   }
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
 }
 
 size_t Utf16Length(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Decodes one strict UTF-8 character at the start of text (no overlong forms,
 // no surrogates, nothing above U+10FFFF). Returns its length in bytes and sets
@@ -17,6 +18,12 @@ bool IsWhiteSpace(char32_t cp);
 // UTF-8 sequence is not white space and stops the trimming at its end.
 std::string_view Trim(std::string_view text);
 void TrimInPlace(std::string& text);
+// Removes trailing white space only.
+std::string_view TrimEnd(std::string_view text);
+
+// The lines of text, without their line feeds; a final line feed ends the
+// last line rather than starting another.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Text that arrives in pieces, shown as a line as it comes: in all, Trim of
 // the whole and a line feed. White space at the start is dropped as it

@@ -128,8 +128,8 @@ int RunHook(const std::vector<std::string_view>& args) {
   Hints hints = RepositoryHints(questions == HookQuestions::kAskAmend);
   // git has written this commit's file over the last message it was given.
   hints.LastGiven = nullptr;
-  SetHints(std::move(hints));
-  std::optional<CommitDetails> details = InputCommitDetails();
+  Dialogue dialogue(std::move(hints));
+  std::optional<CommitDetails> details = dialogue.InputCommitDetails();
   if (!details) {
     // Any status but 0 makes git give up the commit.
     WriteAll(2, "git-cmsg: 已取消, 未提交\n");

@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
   // The repository helps the questions, and a line counts the seconds of a
   // long git run at the end.
   const bool atTerminal = EditingAnswers();
+  Hints hints;
   if (atTerminal) {
-    Hints hints = RepositoryHints(options.amend);
+    hints = RepositoryHints(options.amend);
     if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
       if (!start->WorkTree) {
         WriteOut(start->GitMessage + "\n");
@@ -67,10 +68,10 @@ int main(int argc, char** argv) {
         };
       }
     }
-    SetHints(std::move(hints));
   }
 
-  std::optional<CommitDetails> details = InputCommitDetails();
+  Dialogue dialogue(std::move(hints));
+  std::optional<CommitDetails> details = dialogue.InputCommitDetails();
   if (!details) {
     WriteOut("输入已结束, 未提交\n");
     return 1;

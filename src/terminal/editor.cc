@@ -298,13 +298,11 @@ bool Open(int fd) {
   return true;
 }
 
-// The answer is remembered for Up and Down, and for Ctrl-R.
+// The answer is remembered for Ctrl-R; Up and Down offer what the question
+// gives (EditRequest::Recalled).
 void Remember(std::wstring_view answer, bool blank) {
   if (blank) {
     return;
-  }
-  if (session.answers.empty() || session.answers.back() != answer) {
-    session.answers.emplace_back(answer);
   }
   if (session.history != nullptr) {
     HistEventW event;

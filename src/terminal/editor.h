@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +29,10 @@ struct EditRequest {
   // Tab: the words the text before the cursor may be completed to, in the
   // order they are offered; asked on the first Tab. Without it Tab is typed.
   std::function<std::vector<std::string>()> Candidates;
-  // Up: the answer recalled first, before this run's earlier answers; asked
-  // on the first Up.
-  std::function<std::optional<std::string>()> Recalled;
+  // Up and Down: the texts this question offers, in the order Down goes
+  // through them, the first Up taking the last; asked on the first Up.
+  // Without it Up offers nothing.
+  std::function<std::vector<std::string>()> Recalled;
   // A line drawn under the answer and updated at every key (nothing when
   // empty), given the line as typed.
   std::function<std::string(std::string_view line)> Guidance;

@@ -327,14 +327,10 @@ unsigned char Complete(EditLine*, int) {
 unsigned char Previous(EditLine*, int) {
   if (!session.recallAsked) {
     session.recallAsked = true;
-    session.browse = session.answers;
+    session.browse.clear();
     if (session.request->Recalled) {
-      std::optional<std::string> recalled = session.request->Recalled();
-      if (recalled && !recalled->empty()) {
-        std::wstring wide = Widen(*recalled);
-        if (session.browse.empty() || session.browse.back() != wide) {
-          session.browse.push_back(std::move(wide));
-        }
+      for (const std::string& text : session.request->Recalled()) {
+        session.browse.push_back(Widen(text));
       }
     }
     session.browseAt = session.browse.size();

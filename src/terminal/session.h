@@ -43,8 +43,7 @@ struct Session {
   // Kills and yanks.
   std::wstring killed;
 
-  // Up and Down: this run's answers, oldest first, and where Up has got to.
-  std::vector<std::wstring> answers;
+  // Up and Down: what the question offers, and where Up has got to.
   std::vector<std::wstring> browse;
   size_t browseAt = 0;
   std::wstring edited;  // the line as typed, while Up shows another

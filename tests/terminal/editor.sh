@@ -148,23 +148,31 @@ keys() {
   wait_status 0
   expect_subject "feat(ax): s"
 
-  # Up and Down: first the subject of the last message git was given (the
-  # run before committed "s"), then the answers given earlier in this run.
+  # Up and Down offer the question's own answers only: first the one of the
+  # last message git was given (the run before committed "feat(ax): s"), then
+  # this run's earlier answers to the same question.
   run_cmsg
-  press =1 Enter
+  press =x Enter  # not a type: asked again
+  wait_for "$type_prompt" 2
+  press Up
+  wait_row "${type_prompt}feat"
+  press Up
+  wait_row "${type_prompt}x"
+  press Down
+  wait_row "${type_prompt}feat"
+  press Enter
   wait_for "$scope_prompt"
   press =first Enter
   wait_for "$subject_prompt"
-  press Up
+  press =z Up
   wait_row "${subject_prompt}s"
-  press Up
-  wait_row "${subject_prompt}first"
-  press Up
-  wait_row "${subject_prompt}1"
-  press Down =' again' Enter
+  # Nothing before it: not the scope's answer, nor the type's.
+  press Up Down
+  wait_row "${subject_prompt}z"
+  press Up =' again' Enter
   finish_optional
   wait_status 0
-  expect_subject "feat(first): first again"
+  expect_subject "feat(first): s again"
 
   # Tab completes a type name from its beginning; "f" leaves a choice.
   run_cmsg
