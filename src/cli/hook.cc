@@ -134,8 +134,8 @@ int RunHook(const std::vector<std::string_view>& args) {
   Hints hints = RepositoryHints(questions == HookQuestions::kAskAmend);
   // git has written this commit's file over the last message it was given.
   hints.LastGiven = nullptr;
-  SetHints(std::move(hints));
-  std::optional<CommitDetails> details = InputCommitDetails(editor.get());
+  std::optional<CommitDetails> details =
+      Dialogue(editor.get(), std::move(hints)).InputCommitDetails();
   editor.reset();  // the terminal as it was
   if (!details) {
     // Any status but 0 makes git give up the commit.

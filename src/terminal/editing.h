@@ -137,7 +137,6 @@ struct Editor {
   EditLineHandle el;
   Screen screen{Moves{}};
   KillRing kills;
-  std::vector<std::wstring> answers;  // this run's answers, oldest first, for Up
   // Keys read with the end of a paste, which is read in blocks: they come
   // before what the terminal still holds.
   std::string typedAhead;
