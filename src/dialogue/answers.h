@@ -25,7 +25,8 @@ inline constexpr size_t kFieldCount = 6;
 
 // The answers of one dialogue. Every text is trimmed; Scope and Subject are
 // never empty, and the optional fields hold nothing rather than an empty text.
-// Only the body and the breaking change may hold line feeds.
+// Only the answers the table marks Lines, the body and the breaking change,
+// may hold line feeds, and none of their lines ends in white space.
 struct CommitDetails {
   const CommitType* Type = nullptr;  // into commitTypes, never a copy
   std::string Scope;
