@@ -180,6 +180,16 @@ void StreamingTrim::Break(std::string* out) {
   }
 }
 
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
 size_t Utf16Length(std::string_view text) {
   size_t units = 0;
   while (!text.empty()) {

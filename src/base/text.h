@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Decodes one strict UTF-8 character at the start of text (no overlong forms,
 // no surrogates, nothing above U+10FFFF). Returns its length in bytes and sets
@@ -23,6 +24,10 @@ std::string_view TrimEnd(std::string_view text);
 // the end of every line, then trims the whole, so that blank lines at either
 // end go too; the line feeds between lines stay.
 void TrimLinesInPlace(std::string& text);
+
+// The lines of text, without their line feeds; a final line feed ends the
+// last line rather than starting another.
+std::vector<std::string_view> SplitLines(std::string_view text);
 
 // Text that arrives in pieces, shown as a line as it comes: in all, Trim of
 // the whole and a line feed. White space at the start is dropped as it

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "commit/commit.h"
 #include "commit/repository.h"
@@ -16,22 +18,36 @@ using std::chrono::milliseconds;
 constexpr milliseconds kKeyDeadline{500};
 constexpr milliseconds kStartDeadline{2000};
 
-// The fields of a message as answers; the type only when it is one of ours.
-KnownAnswers Answers(const ParsedMessage& parsed) {
-  KnownAnswers answers;
-  if (parsed.Type) {
-    for (const CommitType& type : commitTypes) {
-      if (type.Name == *parsed.Type) {
-        answers.Type = *parsed.Type;
-      }
+// Whether name is a type of the catalogue.
+bool IsOurType(std::string_view name) {
+  for (const CommitType& type : commitTypes) {
+    if (type.Name == name) {
+      return true;
     }
   }
-  answers.Scope = parsed.Scope;
-  answers.Subject = parsed.Subject;
-  answers.Body = parsed.Body;
-  answers.BreakingChange = parsed.BreakingChange;
-  answers.Closes = parsed.Closes;
-  return answers;
+  return false;
+}
+
+// The answers of a message; the type only when it is one of ours.
+AnswerTexts Answers(ParsedMessage parsed) {
+  std::optional<std::string>& type = parsed.Answers[Field::kType];
+  if (type && !IsOurType(*type)) {
+    type.reset();
+  }
+  return std::move(parsed.Answers);
+}
+
+// Where an amend starts: the previous message's answers and trailers, and a
+// note of the type the catalogue has no place for.
+StartingPoint AmendFrom(ParsedMessage parsed) {
+  StartingPoint start;
+  const std::optional<std::string>& type = parsed.Answers[Field::kType];
+  if (type && !IsOurType(*type)) {
+    start.Note = "提示: 上次提交的类型 \"" + *type + "\" 不在类型列表中, 请另选一个";
+  }
+  start.Kept = std::move(parsed.Kept);
+  start.Answers = Answers(std::move(parsed));
+  return start;
 }
 
 }  // namespace
@@ -41,30 +57,40 @@ Hints RepositoryHints(bool amend) {
   if (amend) {
     hints.Start = [] {
       std::optional<std::string> message = PreviousMessage(kStartDeadline);
-      return message ? Answers(ParseMessage(*message)) : KnownAnswers{};
+      return message ? AmendFrom(ParseMessage(*message)) : StartingPoint{};
     };
   }
-  // Both Tabs share one run of git, made on the first of them.
-  static std::optional<RecentHistory> history;
-  auto recent = []() -> const RecentHistory& {
+  // The scope and closes questions share one run of git, made on the first
+  // Tab at either; the history it gave is kept here, with the hint.
+  hints.Candidates =
+      [history = std::optional<RecentHistory>()](Field field) mutable -> std::vector<std::string> {
+    if (field != Field::kScope && field != Field::kCloses) {
+      return {};
+    }
     if (!history) {
       history = History(kKeyDeadline);
     }
-    return *history;
+    if (field == Field::kScope) {
+      return history->Scopes;
+    }
+    if (history->Branch && history->Branch->Issue) {
+      return {*history->Branch->Issue};
+    }
+    return {};
   };
-  hints.Scopes = [recent] { return recent().Scopes; };
-  hints.Issue = [recent]() -> std::optional<std::string> {
-    const std::optional<BranchInfo>& branch = recent().Branch;
-    return branch ? branch->Issue : std::nullopt;
-  };
-  // Only a message in this tool's layout: its fields are this tool's answers.
+  // The last message as git read it: one written in git's editor may hold
+  // git's comments, and only then are git's settings for them asked for.
   hints.LastGiven = [] {
     std::optional<std::string> message = LastMessage(kKeyDeadline);
     if (!message) {
-      return KnownAnswers{};
+      return AnswerTexts{};
     }
-    ParsedMessage parsed = ParseMessage(*message);
-    return parsed.Whole ? Answers(parsed) : KnownAnswers{};
+    if (MayHoldGitComments(*message)) {
+      if (std::optional<EditSettings> settings = EditSettingsHere(kKeyDeadline)) {
+        *message = AsGitReads(*message, *settings);
+      }
+    }
+    return Answers(ParseMessage(*message));
   };
   return hints;
 }

@@ -16,8 +16,11 @@
 #include "commit/commit.h"
 #include "dialogue/dialogue.h"
 #include "terminal/editor.h"
+#include "terminal/signals.h"
 
 namespace {
+
+constexpr std::string_view kCancelled = "git-cmsg: 已取消, 未提交\n";
 
 // The file as git wrote it; empty when it cannot be read, as nothing of it
 // is then kept.
@@ -131,15 +134,17 @@ int RunHook(const std::vector<std::string_view>& args) {
   if (editor == nullptr) {
     return 0;
   }
+  // Ctrl-C ends git and the hook alike; the user is told the commit is off.
+  SetEndingNote(kCancelled);
   Hints hints = RepositoryHints(questions == HookQuestions::kAskAmend);
   // git has written this commit's file over the last message it was given.
   hints.LastGiven = nullptr;
-  SetHints(std::move(hints));
-  std::optional<CommitDetails> details = InputCommitDetails(editor.get());
+  std::optional<CommitDetails> details =
+      Dialogue(editor.get(), std::move(hints)).InputCommitDetails();
   editor.reset();  // the terminal as it was
   if (!details) {
     // Any status but 0 makes git give up the commit.
-    WriteAll(2, "git-cmsg: 已取消, 未提交\n");
+    WriteAll(2, kCancelled);
     return 1;
   }
   std::string path(args[0]);

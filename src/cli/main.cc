@@ -50,8 +50,9 @@ int main(int argc, char** argv) {
   // long git run at the end. The editor is given back before git runs.
   std::unique_ptr<LineEditor> editor = OpenAnswerEditor();
   const bool atTerminal = editor != nullptr;
+  Hints hints;
   if (atTerminal) {
-    Hints hints = RepositoryHints(options.amend);
+    hints = RepositoryHints(options.amend);
     if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
       if (!start->WorkTree) {
         WriteOut(start->GitMessage + "\n");
@@ -70,10 +71,10 @@ int main(int argc, char** argv) {
         };
       }
     }
-    SetHints(std::move(hints));
   }
 
-  std::optional<CommitDetails> details = InputCommitDetails(editor.get());
+  std::optional<CommitDetails> details =
+      Dialogue(editor.get(), std::move(hints)).InputCommitDetails();
   editor.reset();  // the terminal as it was
   if (!details) {
     WriteOut("输入已结束, 未提交\n");

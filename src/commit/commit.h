@@ -7,30 +7,29 @@
 #include "base/failure.h"
 #include "dialogue/dialogue.h"
 
-// Composes the message: header, then the body and footers that are present.
+// Composes the message: header, then the body and footers that are present,
+// then details.Kept after an empty line. An answer of several lines (a field
+// the table marks Lines) loses each line's trailing white space and the
+// blank lines at either end.
 std::string GenerateCommit(const CommitDetails& details);
 
-// The fields of a message read back in the layout GenerateCommit writes, each
-// as it stands in the text; a field that is absent or does not parse is
-// empty.
+// A message read back into answers; a field that is absent holds nothing.
 struct ParsedMessage {
-  std::optional<std::string> Type;  // a word of ASCII letters, maybe not a catalogue name
-  std::optional<std::string> Scope;
-  std::optional<std::string> Subject;
-  std::optional<std::string> Body;
-  std::optional<std::string> BreakingChange;
-  std::optional<std::string> Closes;
-  bool Whole = false;  // the whole message is in the layout, with nothing else
+  AnswerTexts Answers;  // the type a word of ASCII letters, maybe not a catalogue name
+  std::string Kept;     // trailers no question holds, one a line, in their order
+  bool Whole = false;   // GenerateCommit writes the message back as it is
 };
 
-// Reads message back: the header "type(scope): subject" (the scope ends at
-// the first "): "), then paragraphs apart by one empty line: a one-line body,
-// "BREAKING CHANGE: text", "Closes fix text", each optional, in that order.
-// Line feeds at the end are ignored. Where the text could be either, a footer
-// is read as a footer rather than as the body. Of a message in another form
-// it takes what still parses: the header from the first line, a footer that
-// occurs once, and the body when it is the one paragraph of a line after the
-// header (a final block of "Token: value" trailers aside).
+// Reads message back, nothing dropped: its header "type(scope)!: subject"
+// (scope and "!" optional; a header of another form is the subject), the
+// footers that end it, and the body between them, as it is, of any number of
+// paragraphs. Footers are paragraphs of "BREAKING CHANGE: " (or
+// "BREAKING-CHANGE: ") text, of closed issues as this tool writes them or as
+// hosting services read them ("Closes #5", "Fixes #5, #6", several lines
+// joined), and of trailers ("Signed-off-by: ...", kept as they are); the
+// answers' footers come in the order of the table, or the paragraph is part
+// of the body. With "!" and no breaking change footer, the subject is the
+// breaking change. Line feeds at the end are ignored.
 ParsedMessage ParseMessage(std::string_view message);
 
 // Records message as a commit through git's "commit" command, through a

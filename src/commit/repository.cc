@@ -13,6 +13,7 @@
 #include "base/fd.h"
 #include "base/text.h"
 #include "commit/git_run.h"
+#include "dialogue/answers.h"
 
 namespace {
 
@@ -45,6 +46,26 @@ std::optional<std::string> OneLine(const std::optional<QueryRun>& run) {
 // Any byte of a character beyond ASCII counts as part of a word, as letters
 // of other scripts do.
 bool IsWordByte(char c) { return IsAsciiLetter(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// Whether a word of a branch's name says what kind of branch it is (a
+// commit type, "feature", "hotfix"), rather than name a tracker's project.
+bool IsBranchKind(std::string_view word) {
+  auto same = [&](std::string_view kind) {
+    return std::equal(word.begin(), word.end(), kind.begin(), kind.end(),
+                      [](char a, char b) { return (a | 0x20) == b; });
+  };
+  for (const CommitType& type : commitTypes) {
+    if (same(type.Name)) {
+      return true;
+    }
+  }
+  for (std::string_view kind : {"feature", "bugfix", "hotfix", "bug", "issue", "release"}) {
+    if (same(kind)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // The whole of a regular file of at most limit bytes; nothing otherwise.
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t limit) {
@@ -175,19 +196,40 @@ std::vector<std::string> ScopesByUse(std::string_view headers) {
 }
 
 std::optional<std::string> IssueInBranch(std::string_view branch) {
+  auto isDigit = [&](size_t i) { return i < branch.size() && IsAsciiDigit(branch[i]); };
+  auto isWord = [&](size_t i) { return i < branch.size() && IsWordByte(branch[i]); };
   size_t i = 0;
   while (i < branch.size()) {
+    size_t begin = i;
+    if (IsAsciiLetter(branch[i])) {
+      while (i < branch.size() && IsAsciiLetter(branch[i])) {
+        ++i;
+      }
+      // A tracker's key, "JIRA-42", unless the letters say what kind of
+      // branch it is ("fix-45" is issue 45).
+      size_t digits = i + 1;
+      while (isDigit(digits)) {
+        ++digits;
+      }
+      bool alone = begin == 0 || (!isWord(begin - 1) && !isDigit(begin - 1));
+      bool numbered = i - begin >= 2 && i < branch.size() && branch[i] == '-' && digits > i + 1 &&
+                      !isWord(digits) &&
+                      !(digits + 1 < branch.size() && branch[digits] == '.' && isDigit(digits + 1));
+      bool key = alone && numbered && !IsBranchKind(branch.substr(begin, i - begin));
+      if (key) {
+        return std::string(branch.substr(begin, digits - begin));
+      }
+      continue;
+    }
     if (!IsAsciiDigit(branch[i])) {
       ++i;
       continue;
     }
-    size_t begin = i;
-    while (i < branch.size() && IsAsciiDigit(branch[i])) {
+    while (isDigit(i)) {
       ++i;
     }
     size_t end = i;
-    bool glued = (begin > 0 && IsWordByte(branch[begin - 1])) ||
-                 (end < branch.size() && IsWordByte(branch[end]));
+    bool glued = (begin > 0 && IsWordByte(branch[begin - 1])) || isWord(end);
     bool version = (begin >= 2 && branch[begin - 1] == '.' && IsAsciiDigit(branch[begin - 2])) ||
                    (end + 1 < branch.size() && branch[end] == '.' && IsAsciiDigit(branch[end + 1]));
     if (glued || version) {
@@ -273,4 +315,110 @@ std::optional<std::string> PreviousMessage(std::chrono::milliseconds deadline) {
     return std::nullopt;
   }
   return std::move(run->Out);
+}
+
+EditSettings ReadEditSettings(std::string_view config) {
+  EditSettings settings;
+  while (!config.empty()) {
+    std::string_view entry = config.substr(0, config.find('\0'));
+    config.remove_prefix(entry.size() < config.size() ? entry.size() + 1 : entry.size());
+    size_t split = entry.find('\n');
+    if (split == std::string_view::npos) {
+      continue;  // a key without a value
+    }
+    std::string_view key = entry.substr(0, split);
+    std::string value(entry.substr(split + 1));
+    if (key == "core.commentchar" || key == "core.commentstring") {
+      settings.Comment = std::move(value);
+    } else if (key == "commit.cleanup") {
+      settings.Cleanup = std::move(value);
+    }
+  }
+  return settings;
+}
+
+std::optional<EditSettings> EditSettingsHere(std::chrono::milliseconds deadline) {
+  // git gives the keys in lower case, each as it was last set, in the order
+  // it read them.
+  std::optional<QueryRun> run =
+      Query({"config", "-z", "--get-regexp", "^(core\\.comment(char|string)|commit\\.cleanup)$"},
+            deadline, 64 * 1024);
+  // 1: none of them is set.
+  if (!run || (run->Status != 0 && run->Status != 1)) {
+    return std::nullopt;
+  }
+  return ReadEditSettings(run->Out);
+}
+
+namespace {
+
+constexpr std::string_view kCutLine = " ------------------------ >8 ------------------------";
+
+bool IsAsciiPunctuation(char c) {
+  return c > ' ' && c < 0x7f && !IsAsciiLetter(c) && !IsAsciiDigit(c);
+}
+
+}  // namespace
+
+bool MayHoldGitComments(std::string_view message) {
+  for (std::string_view line : SplitLines(message)) {
+    if (!line.empty() && IsAsciiPunctuation(line[0]) &&
+        (line.size() == 1 || line.substr(1) == kCutLine)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string AsGitReads(std::string_view message, const EditSettings& settings) {
+  std::vector<std::string_view> lines = SplitLines(message);
+  // The comment string git's comments begin with; they show as a line of it
+  // alone or as the scissors line.
+  auto marks = [&](std::string_view comment) {
+    for (std::string_view line : lines) {
+      if (line.starts_with(comment) &&
+          (line.size() == comment.size() || line.substr(comment.size()) == kCutLine)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::string comment = settings.Comment.value_or("#");
+  if (comment == "auto") {
+    comment.clear();
+    for (char candidate : std::string_view("#;@!$%^&|:")) {
+      if (marks(std::string(1, candidate))) {
+        comment.assign(1, candidate);
+        break;
+      }
+    }
+  }
+  if (comment.empty() || !marks(comment)) {
+    return std::string(message);
+  }
+  // "scissors", "whitespace" and "verbatim" keep the comment lines above the
+  // scissors; the others ("default", "strip") do not.
+  std::string_view cleanup = settings.Cleanup ? std::string_view(*settings.Cleanup) : "";
+  bool dropComments = cleanup != "scissors" && cleanup != "whitespace" && cleanup != "verbatim";
+  std::string text;
+  bool blank = false;
+  for (std::string_view line : lines) {
+    if (line.starts_with(comment) && line.substr(comment.size()) == kCutLine) {
+      break;
+    }
+    if (dropComments && line.starts_with(comment)) {
+      continue;
+    }
+    line = TrimEnd(line);
+    if (line.empty()) {
+      blank = !text.empty();
+      continue;
+    }
+    if (blank) {
+      text.push_back('\n');
+      blank = false;
+    }
+    text.append(line).push_back('\n');
+  }
+  return text;
 }

@@ -36,9 +36,11 @@ std::optional<bool> AnythingStaged(std::chrono::milliseconds deadline);
 // among those used equally often, the most recent first.
 std::vector<std::string> ScopesByUse(std::string_view headers);
 
-// The issue a branch name refers to, as "#N": its first number that is not
-// glued to a letter ("v2", "utf8") nor part of a dotted version ("1.2"),
-// without leading zeros; nothing when it has none or only zeros.
+// The issue a branch name refers to, the first of: a tracker's key, two or
+// more ASCII letters of any case, a hyphen and digits ("JIRA-42", "abc-7"), as written,
+// where the letters are not a kind of branch ("fix-45", "feature-3"); or a
+// bare number, as "#N" without leading zeros, not glued to a letter ("v2",
+// "utf8") nor part of a dotted version ("1.2"). Nothing when it has neither.
 std::optional<std::string> IssueInBranch(std::string_view branch);
 
 struct BranchInfo {
@@ -69,6 +71,38 @@ inline constexpr size_t kMessageLimit = 1024 * 1024;
 // when there is no such file, it is not a regular file, or it is larger than
 // kMessageLimit.
 std::optional<std::string> LastMessage(std::chrono::milliseconds deadline);
+
+// What git reads of a message a person edited here ("git commit" with its
+// editor): how its comment lines start, core.commentChar (or, in later gits,
+// core.commentString; "auto" as it is), and what commit.cleanup says to drop.
+// Either holds nothing when it is not set.
+struct EditSettings {
+  std::optional<std::string> Comment;
+  std::optional<std::string> Cleanup;
+};
+
+// The settings from the output of "git config -z --get-regexp"; of a setting
+// given more than once, the last.
+EditSettings ReadEditSettings(std::string_view config);
+
+// EditSettings here, in one run of git; nothing when git could not tell.
+std::optional<EditSettings> EditSettingsHere(std::chrono::milliseconds deadline);
+
+// Whether message may hold the comments git adds when it opens an editor,
+// which ask for its settings: a line of one ASCII punctuation character
+// alone, or git's scissors line, "# ------------------------ >8
+// ------------------------" with some such character.
+bool MayHoldGitComments(std::string_view message);
+
+// message as git reads it after its editor. git writes its comments only
+// then, and always a line of the comment string alone or the scissors line
+// among them; without either the message is returned as it is. Otherwise
+// everything from the scissors line on goes, then (unless commit.cleanup
+// keeps them) each line that starts with the comment string ("#" when unset;
+// with "auto", the first of "#;@!$%^&|:" that one of those lines shows git
+// chose), each line's trailing white space, the blank lines at either end
+// and all but one of blank lines in a row.
+std::string AsGitReads(std::string_view message, const EditSettings& settings);
 
 // The message of the commit HEAD names, as git stores it (usually ending in a
 // line feed), in the encoding git commits in here; nothing when there is no

@@ -17,180 +17,6 @@ const CommitType commitTypes[kCommitTypeCount] = {
 
 namespace {
 
-constexpr std::string_view kTypePrompt = "选择或输入一个提交类型(必填): ";
-constexpr std::string_view kScopePrompt = "说明本次提交的影响范围(必填): ";
-constexpr std::string_view kSubjectPrompt = "对本次提交进行简短描述(必填): ";
-constexpr std::string_view kBodyPrompt = "对本次提交进行完整描述(选填): ";
-constexpr std::string_view kBreakingChangePrompt =
-    "如果当前代码版本与上一版本不兼容, 对变动、变动的理由及迁移的方法进行描述(选填): ";
-constexpr std::string_view kClosesPrompt = "如果本次提交针对某个issue, 列出关闭的issues(选填): ";
-
-enum class Field { kType, kScope, kSubject, kBody, kBreakingChange, kCloses };
-
-// What the questions know from the repository, each asked for once.
-struct Known {
-  Hints hints;
-  std::optional<KnownAnswers> start;
-  std::optional<KnownAnswers> lastGiven;
-  std::optional<std::vector<std::string>> scopes;
-  std::optional<std::optional<std::string>> issue;
-  bool started[6] = {};
-  // The header so far, for its length.
-  std::string_view type;
-  std::string scope;
-};
-Known known;
-
-const std::optional<std::string>& Of(const KnownAnswers& answers, Field field) {
-  switch (field) {
-    case Field::kType:
-      return answers.Type;
-    case Field::kScope:
-      return answers.Scope;
-    case Field::kSubject:
-      return answers.Subject;
-    case Field::kBody:
-      return answers.Body;
-    case Field::kBreakingChange:
-      return answers.BreakingChange;
-    case Field::kCloses:
-      break;
-  }
-  return answers.Closes;
-}
-
-// Whether the answer may have several lines.
-bool Multiline(Field field) { return field == Field::kBody || field == Field::kBreakingChange; }
-
-// The line the cursor is on, within the answer, as it will be committed:
-// without white space at its end, nor at its start when nothing comes before.
-std::string_view CommittedLine(std::string_view answer, std::string_view line) {
-  std::string_view before = answer.substr(0, static_cast<size_t>(line.data() - answer.data()));
-  return Trim(before).empty() ? Trim(line) : TrimEnd(line);
-}
-
-// The length the usual commit linter checks, as the answer would be
-// committed: the header at the scope and subject questions, the line of the
-// answer the cursor is on at the others, each against its limit of 100.
-std::string Guidance(Field field, std::string_view answer, std::string_view cursorLine) {
-  constexpr size_t kLimit = 100;
-  std::string_view text = Trim(answer);
-  size_t length = 0;
-  std::string_view label = "行长度";
-  switch (field) {
-    case Field::kType:
-      return "";
-    case Field::kScope:
-      label = "标题长度";
-      length = Utf16Length(known.type) + Utf16Length("(") + Utf16Length(text) + Utf16Length("): ");
-      break;
-    case Field::kSubject:
-      label = "标题长度";
-      length = Utf16Length(known.type) + Utf16Length("(") + Utf16Length(known.scope) +
-               Utf16Length("): ") + Utf16Length(text);
-      break;
-    case Field::kBody:
-      length = Utf16Length(CommittedLine(answer, cursorLine));
-      break;
-    case Field::kBreakingChange: {
-      // The first line follows the prefix.
-      std::string_view line = CommittedLine(answer, cursorLine);
-      bool first = line.data() == text.data();
-      length =
-          line.empty() ? 0 : (first ? Utf16Length("BREAKING CHANGE: ") : 0) + Utf16Length(line);
-      break;
-    }
-    case Field::kCloses:
-      length = text.empty() ? 0 : Utf16Length("Closes fix ") + Utf16Length(text);
-      break;
-  }
-  std::string guidance(label);
-  guidance += ": " + std::to_string(length) + "/" + std::to_string(kLimit);
-  if (length > kLimit) {
-    guidance += " 超出上限";
-  }
-  return guidance;
-}
-
-// What the line editor is asked for at one question.
-EditRequest Request(std::string_view prompt, Field field) {
-  EditRequest request;
-  request.Prompt = prompt;
-  request.IsSpace = IsWhiteSpace;
-  size_t index = static_cast<size_t>(field);
-  if (!known.started[index]) {
-    known.started[index] = true;
-    if (known.hints.Start && !known.start) {
-      known.start = known.hints.Start();
-    }
-    if (known.start && Of(*known.start, field)) {
-      request.Initial = *Of(*known.start, field);
-    }
-  }
-  if (field == Field::kType) {
-    request.Candidates = [] {
-      std::vector<std::string> names;
-      for (const CommitType& type : commitTypes) {
-        names.emplace_back(type.Name);
-      }
-      return names;
-    };
-  } else if (field == Field::kScope && known.hints.Scopes) {
-    request.Candidates = [] {
-      if (!known.scopes) {
-        known.scopes = known.hints.Scopes();
-      }
-      return *known.scopes;
-    };
-  } else if (field == Field::kCloses && known.hints.Issue) {
-    request.Candidates = [] {
-      if (!known.issue) {
-        known.issue = known.hints.Issue();
-      }
-      return *known.issue ? std::vector<std::string>{**known.issue} : std::vector<std::string>{};
-    };
-  }
-  if (known.hints.LastGiven) {
-    request.Recalled = [field] {
-      if (!known.lastGiven) {
-        known.lastGiven = known.hints.LastGiven();
-      }
-      return Of(*known.lastGiven, field);
-    };
-  }
-  request.Multiline = Multiline(field);
-  request.Guidance = [field](std::string_view answer, std::string_view cursorLine) {
-    return Guidance(field, answer, cursorLine);
-  };
-  return request;
-}
-
-// One turn of the cycle every question follows: prompt, read, trim, and the
-// line feed that comes after every answer, accepted or not. On a terminal the
-// line editor shows the prompt and reads the line (terminal/editor.h), where
-// the body and the breaking change may have several lines, each trimmed at
-// its end; everything else is read by the one buffered reader, as the prompt
-// is written here.
-LineEnd Ask(LineEditor* editor, std::string_view prompt, Field field, std::string* answer) {
-  LineEnd end = LineEnd::kNothing;
-  // The hints are looked at only when the line editor reads the answer.
-  if (inputReader.Begin == inputReader.End && editor != nullptr) {
-    EditEnd edited = editor->Read(Request(prompt, field), answer);
-    end = edited == EditEnd::kNewline      ? LineEnd::kNewline
-          : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
-                                           : LineEnd::kNothing;
-    if (Multiline(field)) {
-      TrimLinesInPlace(*answer);
-    }
-  } else {
-    WriteOut(prompt);
-    end = ReadLine(inputReader, answer);
-  }
-  TrimInPlace(*answer);
-  NewLine();
-  return end;
-}
-
 // Counts reads that met the end of input with nothing read; a second one in a
 // row means the input is over for good (a pipe or file at its end, or the
 // end-of-file key pressed twice).
@@ -204,30 +30,168 @@ struct EndOfInput {
   }
 };
 
-std::optional<std::string> InputRequired(LineEditor* editor, std::string_view prompt, Field field) {
+// The line the cursor is on, within the answer, as it will be committed:
+// without white space at its end, nor at its start when nothing comes before.
+std::string_view CommittedLine(std::string_view answer, std::string_view line) {
+  std::string_view before = answer.substr(0, static_cast<size_t>(line.data() - answer.data()));
+  return Trim(before).empty() ? Trim(line) : TrimEnd(line);
+}
+
+}  // namespace
+
+Dialogue::Dialogue(LineEditor* editor, Hints hints) : editor_(editor), hints_(std::move(hints)) {}
+
+// The length the usual commit linter checks, as the answer would be
+// committed: the header at the questions of the header, the line of the
+// answer the cursor is on, with the prefix on the first line, at the others;
+// each against its limit of 100.
+std::string Dialogue::Guidance(const FieldSpec& spec, std::string_view answer,
+                               std::string_view cursorLine) const {
+  constexpr size_t kLimit = 100;
+  if (spec.Id == Field::kType) {
+    return "";  // a choice, not the text it stands for
+  }
+  std::string_view text = Trim(answer);
+  size_t length = 0;
+  std::string guidance;
+  if (spec.InHeader) {
+    // The header with this answer, those before it, and none after it.
+    std::string header;
+    for (const FieldSpec& other : kFields) {
+      if (other.InHeader) {
+        header.append(other.Prefix);
+        if (other.Id == spec.Id) {
+          header.append(text);
+        } else if (other.Id < spec.Id && given_[other.Id]) {
+          header.append(*given_[other.Id]);
+        }
+        header.append(other.End);
+      }
+    }
+    length = Utf16Length(std::string_view(header).substr(0, header.find('\n')));
+    guidance = "标题长度";
+  } else {
+    // An empty line of the answer is written without the prefix, and an
+    // empty answer writes no line at all.
+    std::string_view line = CommittedLine(answer, cursorLine);
+    bool first = line.data() == text.data();
+    length = line.empty() ? 0 : (first ? Utf16Length(spec.Prefix) : 0) + Utf16Length(line);
+    guidance = "行长度";
+  }
+  guidance += ": " + std::to_string(length) + "/" + std::to_string(kLimit);
+  if (length > kLimit) {
+    guidance += " 超出上限";
+  }
+  return guidance;
+}
+
+// Where the answers start, asked for once; nothing without that hint.
+const StartingPoint* Dialogue::Started() {
+  if (hints_.Start && !start_) {
+    start_ = hints_.Start();
+  }
+  return start_ ? &*start_ : nullptr;
+}
+
+// What the line editor is asked for at one question.
+EditRequest Dialogue::Request(const FieldSpec& spec) {
+  EditRequest request;
+  request.Prompt = spec.Prompt;
+  request.IsSpace = IsWhiteSpace;
+  size_t index = static_cast<size_t>(spec.Id);
+  if (!started_[index]) {
+    started_[index] = true;
+    if (const StartingPoint* start = Started(); start != nullptr && start->Answers[spec.Id]) {
+      request.Initial = *start->Answers[spec.Id];
+    }
+  }
+  if (spec.Completed && spec.Id == Field::kType) {
+    request.Candidates = [] {
+      std::vector<std::string> names;
+      for (const CommitType& type : commitTypes) {
+        names.emplace_back(type.Name);
+      }
+      return names;
+    };
+  } else if (spec.Completed && hints_.Candidates) {
+    request.Candidates = [this, field = spec.Id] { return hints_.Candidates(field); };
+  }
+  // Up offers only this question's answers: the last message's first, then
+  // this run's earlier ones, the latest first.
+  request.Recalled = [this, field = spec.Id] {
+    std::vector<std::string> texts;
+    for (const auto& [asked, text] : earlier_) {
+      if (asked == field && (texts.empty() || texts.back() != text)) {
+        texts.push_back(text);
+      }
+    }
+    if (hints_.LastGiven && !lastGiven_) {
+      lastGiven_ = hints_.LastGiven();
+    }
+    if (lastGiven_) {
+      const std::optional<std::string>& last = (*lastGiven_)[field];
+      if (last && !last->empty() && (texts.empty() || texts.back() != *last)) {
+        texts.push_back(*last);
+      }
+    }
+    return texts;
+  };
+  request.Multiline = spec.Lines;
+  request.Guidance = [this, &spec](std::string_view answer, std::string_view cursorLine) {
+    return Guidance(spec, answer, cursorLine);
+  };
+  return request;
+}
+
+// One turn of the cycle every question follows: prompt, read, trim, and the
+// line feed that comes after every answer, accepted or not. On a terminal the
+// line editor shows the prompt and reads the line (terminal/editor.h), where
+// an answer the table marks Lines may have several lines, each trimmed at its
+// end; everything else is read by the one buffered reader, as the prompt is
+// written here.
+LineEnd Dialogue::Ask(const FieldSpec& spec, std::string* answer) {
+  LineEnd end = LineEnd::kNothing;
+  // The hints are looked at only when the line editor reads the answer.
+  if (inputReader.Begin == inputReader.End && editor_ != nullptr) {
+    EditEnd edited = editor_->Read(Request(spec), answer);
+    end = edited == EditEnd::kNewline      ? LineEnd::kNewline
+          : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
+                                           : LineEnd::kNothing;
+    if (spec.Lines) {
+      TrimLinesInPlace(*answer);
+    }
+    TrimInPlace(*answer);
+    if (!answer->empty()) {
+      earlier_.emplace_back(spec.Id, *answer);
+    }
+  } else {
+    WriteOut(spec.Prompt);
+    end = ReadLine(inputReader, answer);
+    TrimInPlace(*answer);
+  }
+  NewLine();
+  return end;
+}
+
+// The questions that take a text: a required one asks until it gets one, an
+// optional one once.
+std::optional<std::string> Dialogue::InputText(Field field) {
+  const FieldSpec& spec = Spec(field);
   std::string answer;
   EndOfInput input;
   for (;;) {
-    LineEnd end = Ask(editor, prompt, field, &answer);
+    LineEnd end = Ask(spec, &answer);
     if (!answer.empty()) {
+      if (spec.InHeader && editor_ != nullptr) {
+        given_[field] = answer;  // for the header's length at the next question
+      }
       return answer;
     }
-    if (input.Over(end)) {
+    if (!spec.Required || input.Over(end)) {
       return std::nullopt;
     }
   }
 }
-
-std::optional<std::string> InputOptional(LineEditor* editor, std::string_view prompt, Field field) {
-  std::string answer;
-  Ask(editor, prompt, field, &answer);
-  if (answer.empty()) {
-    return std::nullopt;
-  }
-  return answer;
-}
-
-}  // namespace
 
 size_t ParseNumberInRange(std::string_view text, size_t max) {
   bool negative = false;
@@ -286,15 +250,17 @@ std::string TypeList() {
 
 void NewLine() { WriteOut("\n"); }
 
-const CommitType* InputType(LineEditor* editor) {
+const CommitType* Dialogue::InputType() {
   const std::string list = TypeList();
   std::string answer;
   EndOfInput input;
   for (;;) {
     WriteOut(list);
-    LineEnd end = Ask(editor, kTypePrompt, Field::kType, &answer);
+    LineEnd end = Ask(Spec(Field::kType), &answer);
     if (const CommitType* type = ChooseType(answer)) {
-      known.type = type->Name;
+      if (editor_ != nullptr) {
+        given_[Field::kType] = type->Name;
+      }
       return type;
     }
     if (input.Over(end)) {
@@ -303,51 +269,62 @@ const CommitType* InputType(LineEditor* editor) {
   }
 }
 
-std::optional<std::string> InputScope(LineEditor* editor) {
-  std::optional<std::string> scope = InputRequired(editor, kScopePrompt, Field::kScope);
-  known.scope = scope.value_or("");
-  return scope;
+std::optional<std::string> Dialogue::InputScope() { return InputText(Field::kScope); }
+std::optional<std::string> Dialogue::InputSubject() { return InputText(Field::kSubject); }
+std::optional<std::string> Dialogue::InputBody() { return InputText(Field::kBody); }
+std::optional<std::string> Dialogue::InputBreakingChange() {
+  return InputText(Field::kBreakingChange);
 }
-std::optional<std::string> InputSubject(LineEditor* editor) {
-  return InputRequired(editor, kSubjectPrompt, Field::kSubject);
-}
-std::optional<std::string> InputBody(LineEditor* editor) {
-  return InputOptional(editor, kBodyPrompt, Field::kBody);
-}
-std::optional<std::string> InputBreakingChange(LineEditor* editor) {
-  return InputOptional(editor, kBreakingChangePrompt, Field::kBreakingChange);
-}
-std::optional<std::string> InputCloses(LineEditor* editor) {
-  return InputOptional(editor, kClosesPrompt, Field::kCloses);
-}
+std::optional<std::string> Dialogue::InputCloses() { return InputText(Field::kCloses); }
 
-void SetHints(Hints hints) { known = Known{.hints = std::move(hints)}; }
-
-std::unique_ptr<LineEditor> OpenAnswerEditor() { return LineEditor::Open(inputReader.Fd); }
-
-std::optional<CommitDetails> InputCommitDetails(LineEditor* editor) {
+std::optional<CommitDetails> Dialogue::InputCommitDetails() {
   CommitDetails details;
-  details.Type = InputType(editor);
-  if (details.Type == nullptr) {
-    return std::nullopt;
+  if (const StartingPoint* start = Started()) {
+    if (!start->Note.empty()) {
+      WriteOut(start->Note);
+      NewLine();
+    }
+    details.Kept = start->Kept;
   }
-  if (known.hints.AfterFirstAnswer && editor != nullptr) {
-    if (std::optional<std::string> line = known.hints.AfterFirstAnswer()) {
-      WriteOut(*line + "\n");
+  for (const FieldSpec& spec : kFields) {
+    if (spec.Id == Field::kType) {
+      details.Type = InputType();
+      if (details.Type == nullptr) {
+        return std::nullopt;
+      }
+    } else if (spec.Text != nullptr) {
+      std::optional<std::string> text = InputText(spec.Id);
+      if (!text) {
+        return std::nullopt;
+      }
+      details.*spec.Text = std::move(*text);
+    } else {
+      details.*spec.OptionalText = InputText(spec.Id);
+    }
+    if (&spec == &kFields[0] && hints_.AfterFirstAnswer && editor_ != nullptr) {
+      if (std::optional<std::string> line = hints_.AfterFirstAnswer()) {
+        WriteOut(*line);
+        NewLine();
+      }
     }
   }
-  std::optional<std::string> scope = InputScope(editor);
-  if (!scope) {
-    return std::nullopt;
-  }
-  details.Scope = std::move(*scope);
-  std::optional<std::string> subject = InputSubject(editor);
-  if (!subject) {
-    return std::nullopt;
-  }
-  details.Subject = std::move(*subject);
-  details.Body = InputBody(editor);
-  details.BreakingChange = InputBreakingChange(editor);
-  details.Closes = InputCloses(editor);
   return details;
 }
+
+const CommitType* InputType(LineEditor* editor) { return Dialogue(editor).InputType(); }
+std::optional<std::string> InputScope(LineEditor* editor) { return Dialogue(editor).InputScope(); }
+std::optional<std::string> InputSubject(LineEditor* editor) {
+  return Dialogue(editor).InputSubject();
+}
+std::optional<std::string> InputBody(LineEditor* editor) { return Dialogue(editor).InputBody(); }
+std::optional<std::string> InputBreakingChange(LineEditor* editor) {
+  return Dialogue(editor).InputBreakingChange();
+}
+std::optional<std::string> InputCloses(LineEditor* editor) {
+  return Dialogue(editor).InputCloses();
+}
+std::optional<CommitDetails> InputCommitDetails(LineEditor* editor) {
+  return Dialogue(editor).InputCommitDetails();
+}
+
+std::unique_ptr<LineEditor> OpenAnswerEditor() { return LineEditor::Open(inputReader.Fd); }

@@ -1,88 +1,102 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "dialogue/answers.h"
+#include "dialogue/reader.h"
+
 class LineEditor;
+struct EditRequest;
 
-// One entry of the commit type catalogue.
-struct CommitType {
-  std::string_view Name;         // the keyword written into the header
-  std::string_view Description;  // shown in the list
-};
-
-inline constexpr size_t kCommitTypeCount = 8;
-extern const CommitType commitTypes[kCommitTypeCount];
-
-// The answers of one dialogue, in the order asked. Every text is trimmed and
-// holds no line feed, but for Body and BreakingChange typed in the line
-// editor, whose lines may be several (none with white space at its end);
-// Scope and Subject are never empty, and the optional fields hold nothing
-// rather than an empty text.
-struct CommitDetails {
-  const CommitType* Type = nullptr;  // into commitTypes, never a copy
-  std::string Scope;
-  std::string Subject;
-  std::optional<std::string> Body;
-  std::optional<std::string> BreakingChange;
-  std::optional<std::string> Closes;
-};
-
-// The questions. Each writes its prompt, reads one answer through inputReader
-// (given the line editor, editor.h: shows the prompt and reads the answer
-// through it) and ends the line with NewLine. The type question and the
-// required ones ask again until they get an acceptable answer; they give up
-// (nullptr, nothing) only when two reads in a row meet the end of input with
-// nothing read.
-const CommitType* InputType(LineEditor* editor = nullptr);
-std::optional<std::string> InputScope(LineEditor* editor = nullptr);
-std::optional<std::string> InputSubject(LineEditor* editor = nullptr);
-// The optional questions: nothing when the answer trims to nothing.
-std::optional<std::string> InputBody(LineEditor* editor = nullptr);
-std::optional<std::string> InputBreakingChange(LineEditor* editor = nullptr);
-std::optional<std::string> InputCloses(LineEditor* editor = nullptr);
-
-// Asks the six questions in order; nothing when input ended first.
-std::optional<CommitDetails> InputCommitDetails(LineEditor* editor = nullptr);
-
-// Writes a single line feed to standard output.
-void NewLine();
-
-// Answers known before a question is asked, for instance from an earlier
-// message; a field that is not known holds nothing.
-struct KnownAnswers {
-  std::optional<std::string> Type;
-  std::optional<std::string> Scope;
-  std::optional<std::string> Subject;
-  std::optional<std::string> Body;
-  std::optional<std::string> BreakingChange;
-  std::optional<std::string> Closes;
+// What the answers of an amend start from: the message amended, read back.
+struct StartingPoint {
+  AnswerTexts Answers;  // each question starts with its answer, editable
+  std::string Kept;     // what no question holds, kept after the footers
+  std::string Note;     // one line shown before the first question, or nothing
 };
 
 // What the repository can tell the questions when they are answered in the
-// line editor; never used otherwise. Each is called at most once a run, and
-// only when the user needs what it gives; any may be left empty.
+// line editor; never used otherwise. Any may be left empty.
 struct Hints {
-  // The answers each question starts with, on the line and editable (-amend).
-  std::function<KnownAnswers()> Start;
-  // Tab at the scope question: scopes to complete, the most used first.
-  std::function<std::vector<std::string>()> Scopes;
-  // Tab at the closes question: the issue the branch is named after ("#12").
-  std::function<std::optional<std::string>()> Issue;
-  // Up: the answers of the last message git was given, recalled first.
-  std::function<KnownAnswers()> LastGiven;
+  // Where the questions start (-amend); called once, before the first.
+  std::function<StartingPoint()> Start;
+  // Tab at a question the table marks Completed, but the type's: the words
+  // to complete to, the most likely first. Called on the first Tab each time
+  // a question is read.
+  std::function<std::vector<std::string>(Field)> Candidates;
+  // Up: the answers of the last message git was given; called once, on the
+  // first Up.
+  std::function<AnswerTexts()> LastGiven;
   // After the first answer, before the next question: a line to show there,
   // such as a note on the repository the first question did not wait for.
   std::function<std::optional<std::string>()> AfterFirstAnswer;
 };
 
-// Sets the hints for the questions that follow.
-void SetHints(Hints hints);
+// The questions of one run and what they keep between them: the hints and
+// what they gave, and the answers so far. Each question writes its prompt,
+// reads one answer through inputReader (given the line editor, editor.h:
+// shows the prompt and reads the answer through it, where the answers the
+// table marks Lines may have several lines, none with white space at its
+// end) and ends the line with NewLine. The type question and the required
+// ones ask again until they get an acceptable answer; they give up (nullptr,
+// nothing) only when two reads in a row meet the end of input with nothing
+// read.
+class Dialogue {
+ public:
+  // editor, when given, must outlive the dialogue.
+  explicit Dialogue(LineEditor* editor = nullptr, Hints hints = {});
+
+  const CommitType* InputType();
+  std::optional<std::string> InputScope();
+  std::optional<std::string> InputSubject();
+  // The optional questions: nothing when the answer trims to nothing.
+  std::optional<std::string> InputBody();
+  std::optional<std::string> InputBreakingChange();
+  std::optional<std::string> InputCloses();
+
+  // Asks the questions in the order of the table; nothing when input ended
+  // first. The note of where they start comes first, and what they do not
+  // hold of it is kept in the record.
+  std::optional<CommitDetails> InputCommitDetails();
+
+ private:
+  std::optional<std::string> InputText(Field field);
+  LineEnd Ask(const FieldSpec& spec, std::string* answer);
+  EditRequest Request(const FieldSpec& spec);
+  std::string Guidance(const FieldSpec& spec, std::string_view answer,
+                       std::string_view cursorLine) const;
+
+  const StartingPoint* Started();
+
+  LineEditor* editor_;
+  Hints hints_;
+  std::optional<StartingPoint> start_;
+  std::optional<AnswerTexts> lastGiven_;
+  bool started_[kFieldCount] = {};
+  // In the line editor, the answers taken so far, the type by its name.
+  AnswerTexts given_;
+  // What the questions were answered in the line editor, oldest first, for
+  // Up when a question is asked again.
+  std::vector<std::pair<Field, std::string>> earlier_;
+};
+
+// Each question asked alone, with no hints, as a dialogue of its own.
+const CommitType* InputType(LineEditor* editor = nullptr);
+std::optional<std::string> InputScope(LineEditor* editor = nullptr);
+std::optional<std::string> InputSubject(LineEditor* editor = nullptr);
+std::optional<std::string> InputBody(LineEditor* editor = nullptr);
+std::optional<std::string> InputBreakingChange(LineEditor* editor = nullptr);
+std::optional<std::string> InputCloses(LineEditor* editor = nullptr);
+std::optional<CommitDetails> InputCommitDetails(LineEditor* editor = nullptr);
+
+// Writes a single line feed to standard output.
+void NewLine();
 
 // The line editor the answers are read in, when standard input and output
 // are terminals it can drive; nullptr otherwise.

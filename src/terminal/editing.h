@@ -154,7 +154,6 @@ struct Editor {
   bool resizing = false;
   std::chrono::steady_clock::time_point resizedAt;
   KillRing kills;
-  std::vector<std::wstring> answers;  // this run's answers, oldest first, for Up
   Question question;
 
   const LineInfoW* Line() const { return lib.line(el.Get()); }

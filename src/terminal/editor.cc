@@ -568,12 +568,9 @@ bool Blank(const EditRequest& request, std::wstring_view text) {
   return true;
 }
 
-// The answer is remembered for Up and Down, as taken, and for Ctrl-R, as
-// the line holds it.
+// The answer is remembered for Ctrl-R, as the line holds it; Up and Down
+// offer what the question gives (EditRequest::Recalled).
 void Remember(Editor& editor, std::wstring_view answer) {
-  if (editor.answers.empty() || editor.answers.back() != answer) {
-    editor.answers.emplace_back(answer);
-  }
   if (HistoryW* history = editor.history.Get()) {
     HistEventW event;
     std::wstring text = AsTyped(answer, true);

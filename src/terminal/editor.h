@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +31,10 @@ struct EditRequest {
   // Tab: the words the text before the cursor may be completed to, in the
   // order they are offered; asked on the first Tab. Without it Tab is typed.
   std::function<std::vector<std::string>()> Candidates;
-  // Up: the answer recalled first, before this run's earlier answers; asked
-  // on the first Up.
-  std::function<std::optional<std::string>()> Recalled;
+  // Up and Down: the texts this question offers, in the order Down goes
+  // through them, the first Up taking the last; asked on the first Up.
+  // Without it Up offers nothing.
+  std::function<std::vector<std::string>()> Recalled;
   // A line drawn under the answer and updated at every key (nothing when
   // empty), given the answer as typed and, within it, the line the cursor is
   // on (all of it for an answer of one line).
@@ -66,7 +66,7 @@ class LineEditor {
 
   // Gives the terminal back with the settings it had before the editor
   // opened, without discarding typed-ahead input, and frees the editor and
-  // the answers it remembered.
+  // what it remembered for Ctrl-R.
   ~LineEditor();
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;

@@ -122,21 +122,13 @@ unsigned char Previous(EditLine* el, int) {
   Editor& editor = EditorOf(el);
   Question& question = editor.question;
   if (!question.Browser) {
-    std::optional<std::wstring> recalled;
+    std::vector<std::wstring> offered;
     if (question.Request->Recalled) {
-      std::optional<std::string> answer = question.Request->Recalled();
-      if (answer && !answer->empty()) {
-        recalled = Widen(*answer);
+      for (const std::string& text : question.Request->Recalled()) {
+        offered.push_back(AsTyped(Widen(text), question.Request->Multiline));
       }
     }
-    std::vector<std::wstring> earlier;
-    for (const std::wstring& answer : editor.answers) {
-      earlier.push_back(AsTyped(answer, question.Request->Multiline));
-    }
-    if (recalled) {
-      recalled = AsTyped(*recalled, question.Request->Multiline);
-    }
-    question.Browser.emplace(std::move(earlier), std::move(recalled));
+    question.Browser.emplace(std::move(offered), std::nullopt);
   }
   std::optional<std::wstring> previous = question.Browser->Previous(editor.View().Text);
   if (!previous) {

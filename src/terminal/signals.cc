@@ -18,6 +18,9 @@ int signalFd = -1;
 termios signalOriginal{};
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t pasteMarked = 0;  // bracketed paste is asked for
+// What an ending signal writes first, prepared beforehand (SetEndingNote).
+char endingNote[256];
+size_t endingNoteSize = 0;
 
 constexpr char kPasteOn[] = "\033[?2004h";
 constexpr char kPasteOff[] = "\033[?2004l";
@@ -80,6 +83,9 @@ void SetFromAnywhere(const termios& settings) {
 }
 
 void OnEndingSignal(int sig) {
+  if (endingNoteSize > 0) {
+    WriteRaw(endingNote, endingNoteSize);
+  }
   if (pasteMarked) {
     WriteRaw(kPasteOff, sizeof kPasteOff - 1);
   }
@@ -157,6 +163,23 @@ void RemoveHandlers() {
     if (h.installed) {
       sigaction(h.sig, &h.saved, nullptr);
       h.installed = false;
+    }
+  }
+}
+
+void SetEndingNote(std::string_view note) {
+  // What is under the cursor goes (the guidance, a listing), and the note
+  // stands on the next row, ended for a terminal whose output is raw.
+  constexpr std::string_view kClear = "\033[J\r\n";
+  endingNoteSize = 0;
+  if (note.ends_with('\n')) {
+    note.remove_suffix(1);
+  }
+  if (kClear.size() + note.size() + 2 <= sizeof endingNote) {
+    std::string_view parts[] = {kClear, note, "\r\n"};
+    for (std::string_view part : parts) {
+      part.copy(endingNote + endingNoteSize, part.size());
+      endingNoteSize += part.size();
     }
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <string_view>
 
 #include <termios.h>
 
@@ -15,6 +16,13 @@ extern volatile sig_atomic_t programResumed;
 // Signals ignored when the program started stay ignored.
 void InstallHandlers(int fd, const termios& original);
 void RemoveHandlers();
+
+// A line written on the terminal, first thing, when an interrupt, quit,
+// termination or hang-up ends the program while an answer is read (the
+// hook's word that the commit is given up, before git's own end hands the
+// terminal to the shell): what is under the cursor is cleared and the note
+// stands on the next row.
+void SetEndingNote(std::string_view note);
 
 // Bracketed paste (the terminal marks a paste, so that it is taken as text):
 // asked for while an answer is read. An interrupt or a suspension turns it

@@ -100,7 +100,15 @@ void WriteFile(const std::string& path, std::string_view content, mode_t mode) {
 std::vector<std::string> ListDir(const std::string& path) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* entry = readdir(dir)) {
+    // A listing cut short must fail the test: an empty one would pass every
+    // "nothing left behind" check.
+    for (;;) {
+      errno = 0;
+      dirent* entry = readdir(dir);
+      if (entry == nullptr) {
+        EXPECT_EQ(errno, 0) << "readdir " << path << ": " << std::strerror(errno);
+        break;
+      }
       std::string name = entry->d_name;
       if (name != "." && name != "..") {
         names.push_back(name);

@@ -148,23 +148,31 @@ keys() {
   wait_status 0
   expect_subject "feat(ax): s"
 
-  # Up and Down: first the subject of the last message git was given (the
-  # run before committed "s"), then the answers given earlier in this run.
+  # Up and Down offer the question's own answers only: first the one of the
+  # last message git was given (the run before committed "feat(ax): s"), then
+  # this run's earlier answers to the same question.
   run_cmsg
-  press =1 Enter
+  press =x Enter  # not a type: asked again
+  wait_for "$type_prompt" 2
+  press Up
+  wait_row "${type_prompt}feat"
+  press Up
+  wait_row "${type_prompt}x"
+  press Down
+  wait_row "${type_prompt}feat"
+  press Enter
   wait_for "$scope_prompt"
   press =first Enter
   wait_for "$subject_prompt"
-  press Up
+  press =z Up
   wait_row "${subject_prompt}s"
-  press Up
-  wait_row "${subject_prompt}first"
-  press Up
-  wait_row "${subject_prompt}1"
-  press Down =' again' Enter
+  # Nothing before it: not the scope's answer, nor the type's.
+  press Up Down
+  wait_row "${subject_prompt}z"
+  press Up =' again' Enter
   finish_optional
   wait_status 0
-  expect_subject "feat(first): first again"
+  expect_subject "feat(first): s again"
 
   # Tab completes a type name from its beginning; "f" leaves a choice.
   run_cmsg
@@ -400,7 +408,7 @@ paste() {
 # Ctrl-J. The first line follows the prompt, later ones start at column 0, the
 # guidance counts the line the cursor is on as it will be committed, and the
 # commit keeps the lines: white space at their ends and blank lines at either
-# end dropped.
+# end dropped; the next run's Up brings them back whole.
 lines() {
   cmsg="git cmsg"
   start 80 24 TERM=screen LANG=C.UTF-8
@@ -429,17 +437,37 @@ lines() {
   wait_row 'gone'
   wait_row 'migrate'
   wait_row '行长度: 7/100'
-  press Up  # the body, whole
-  wait_row 'first line'
-  wait_row '  fourth'
-  [ "$(screen | grep -c '^gone$')" -eq 0 ] || fail "the body recalled did not replace the answer"
-  press Down Enter
+  press Enter
   wait_for "$closes_prompt"
   press Enter
   wait_status 0
   local want
   want=$(printf 'feat(core): st\n\nfirst line\nsecond\n\n  fourth\n\nBREAKING CHANGE: gone\nmigrate')
-  [ "$(message)" = "$want" ] || fail "message: $(message)"
+  expect_message "$want"
+
+  # Up recalls an answer of several lines whole, over the whole answer typed.
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =core Enter
+  wait_for "$subject_prompt"
+  press =st Enter
+  wait_for "$body_prompt"
+  press =typed M-Enter =over
+  wait_row 'over'
+  press Up
+  wait_row "${body_prompt}first line"
+  wait_row '  fourth'
+  [ "$(screen | grep -c 'over$')" -eq 0 ] || fail "the body recalled did not replace the answer"
+  press Enter
+  wait_for "$breaking_prompt"
+  press Up
+  wait_row 'migrate'
+  press Enter
+  wait_for "$closes_prompt"
+  press Enter
+  wait_status 0
+  expect_message "$want"
 }
 
 # Pastes the text in the file into the pane as the terminal would, marked as

@@ -3,12 +3,13 @@
 # with the program run as "git cmsg" (git as its parent, as users run it): the
 # length guidance under the answer, scopes from history on Tab, the issue from
 # the branch's name, -amend starting from the previous message, and Up
-# recalling the answers of a message a hook refused.
+# recalling the answers of a message a hook refused or one written in git's
+# editor.
 #
 # Usage: help.sh CASE GIT_CMSG
 #        help.sh --list      (the cases, one a line)
 set -u
-cases="guidance scopes issue amend retry"
+cases="guidance scopes issue amend retry edited"
 . "$(dirname "$0")/lib.sh"
 cmsg="git cmsg"
 
@@ -152,6 +153,26 @@ issue() {
   expect_message "feat(x): s
 
 Closes fix #123"
+
+  # A tracker's key is offered as the branch writes it, never its number.
+  git -C "$repo" checkout -q -b fix/Proj-42 || fail "git checkout"
+  stage
+  ask
+  press =2 Enter
+  wait_for "$scope_prompt"
+  press =x Enter
+  wait_for "$subject_prompt"
+  press =s Enter
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt"
+  press Tab
+  wait_row "${closes_prompt}Proj-42"
+  press Enter
+  wait_status 0
+  expect_message "fix(x): s
+
+Closes fix Proj-42"
 }
 
 # -amend: every question starts with the previous commit's answer, editable;
@@ -203,7 +224,78 @@ Closes fix #7"
 
 Closes fix #7"
 
-  # A message in another form: what does not parse starts empty.
+  # The forms people and git write: every part is pre-filled, or kept after
+  # the footers, and Enter through every question keeps it all.
+  local signed='Signed-off-by: tester <tester@example.org>'
+  amend_through "fix(io): reject empty input
+
+Check the length first." "fix(io): reject empty input
+
+Check the length first.
+
+$signed" -s
+  amend_through "feat(api): add v2
+
+BREAKING CHANGE: v1 is gone
+
+Closes fix #7
+
+Change-Id: I0123abcd" "feat(api): add v2
+
+BREAKING CHANGE: v1 is gone
+
+Closes fix #7
+
+Change-Id: I0123abcd"
+  amend_through "feat(api)!: drop v1" "feat(api): drop v1
+
+BREAKING CHANGE: drop v1"
+  amend_through "feat(api)!: drop v1
+
+BREAKING-CHANGE: v1 is gone" "feat(api): drop v1
+
+BREAKING CHANGE: v1 is gone"
+  amend_through "docs(readme): explain
+
+First paragraph.
+
+Second paragraph." "docs(readme): explain
+
+First paragraph.
+
+Second paragraph."
+  amend_through "fix(io): a
+
+Fixes #5" "fix(io): a
+
+Closes fix #5"
+  amend_through "fix(io): a
+
+Fixes #5, #6
+$signed" "fix(io): a
+
+Closes fix #5, #6
+
+$signed"
+
+  # What the questions cannot take is named before the first: a type not in
+  # the list is chosen again, the rest is kept.
+  git -C "$repo" commit -q --amend --allow-empty -m "wip(ui): later" || fail "commit"
+  ask -amend
+  wait_row '提示: 上次提交的类型 "wip" 不在类型列表中, 请另选一个'
+  wait_row "$type_prompt"
+  [ "$(screen | grep -n '^提示: ' | cut -d: -f1)" -lt "$(screen | grep -nF '[1] feat:' | cut -d: -f1)" ] ||
+    fail "the note is not before the type list"
+  press =1 Enter
+  wait_row "${scope_prompt}ui"
+  press Enter
+  wait_row "${subject_prompt}later"
+  press Enter
+  finish_optional
+  wait_status 0
+  expect_message "feat(ui): later"
+
+  # A header of another form is the subject; the body is kept.
   git -C "$repo" commit -q --amend --allow-empty -m "Update things
 
 More lines
@@ -212,74 +304,168 @@ here" || fail "commit"
   press =3 Enter
   wait_row "$scope_prompt"
   press =docs Enter
-  wait_row "$subject_prompt"
-  press =s Enter
-  wait_row "$body_prompt"
+  wait_row "${subject_prompt}Update things"
+  press Enter
+  wait_row "${body_prompt}More lines"
   press Enter
   wait_row "$breaking_prompt"
   press Enter
   wait_row "$closes_prompt"
   press Enter
   wait_status 0
-  expect_message "docs(docs): s"
+  expect_message "docs(docs): Update things
+
+More lines
+here"
 }
 
-# A commit-msg hook refuses the first message: Up at each question recalls
-# its answer, so the retry is Enter and Up.
-retry() {
+# Amends the last commit to the message given, with the git commit options
+# after it; then "git cmsg -amend" with Enter at every question gives the
+# message expected.
+amend_through() {
+  local message=$1 expected=$2 prompt
+  shift 2
+  git -C "$repo" commit -q --amend --allow-empty "$@" -m "$message" || fail "commit"
+  ask -amend
+  for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" \
+    "$breaking_prompt" "$closes_prompt"; do
+    wait_for "$prompt"
+    press Enter
+  done
+  wait_status 0
+  expect_message "$expected"
+}
+
+# A commit-msg hook that refuses the next message once, keeping a copy of it.
+refuse_next() {
   cat >"$repo/.git/hooks/commit-msg" <<'HOOK'
 #!/bin/sh
-[ -e "$(dirname "$0")/refused" ] && exit 0
-touch "$(dirname "$0")/refused"
+dir=$(dirname "$0")
+[ -e "$dir/refused" ] && exit 0
+cp "$1" "$dir/refused"
 echo "commit-msg: refused once" >&2
 exit 1
 HOOK
   chmod +x "$repo/.git/hooks/commit-msg"
-  start 100 30 TERM=screen LANG=C.UTF-8
+  rm -f "$repo/.git/hooks/refused"
+}
+
+# The answers given (the type's number, then the five texts, empty for none)
+# are refused once; the retry is Up and Enter at every question and commits
+# the refused message exactly. Up offers a question nothing but its own
+# answer: an empty one in the refused message offers nothing.
+retry_with() {
+  local answer prompt prompts
+  prompts=("$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" "$breaking_prompt"
+    "$closes_prompt")
+  refuse_next
   stage
   ask
-  press =6 Enter
-  wait_for "$scope_prompt"
-  press =核心 Enter
-  wait_for "$subject_prompt"
-  press =更快 Enter
-  wait_for "$body_prompt"
-  press =正文 Enter
-  wait_for "$breaking_prompt"
-  press Enter
-  wait_for "$closes_prompt"
-  press '=#9' Enter
+  for answer in "$@"; do
+    prompt=${prompts[0]}
+    prompts=("${prompts[@]:1}")
+    wait_for "$prompt"
+    if [ -n "$answer" ]; then
+      press "=$answer"
+    fi
+    press Enter
+  done
   wait_for 'commit-msg: refused once'
   wait_status 1
   ask
-  press Up
-  wait_row "${type_prompt}perf"
-  press Enter
-  wait_for "$scope_prompt"
-  press Up
-  wait_row "${scope_prompt}核心"
-  press Enter
-  wait_for "$subject_prompt"
-  press Up
-  wait_row "${subject_prompt}更快"
-  # Further Up: this run's earlier answers.
-  press Up
-  wait_row "${subject_prompt}核心"
-  press Down
-  wait_row "${subject_prompt}更快"
-  press Enter
-  wait_for "$body_prompt"
-  press Up Enter
-  wait_for "$breaking_prompt"
-  press Enter
-  wait_for "$closes_prompt"
-  press Up Enter
+  for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt" "$body_prompt" \
+    "$breaking_prompt" "$closes_prompt"; do
+    wait_for "$prompt"
+    press Up Enter
+  done
   wait_status 0
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/committed"
+  cmp -s "$repo/.git/hooks/refused" "$scratch/committed" ||
+    fail "committed: $(cat "$scratch/committed"), not the refused: $(cat "$repo/.git/hooks/refused")"
+}
+
+# A commit-msg hook refuses the first message: Up at each question recalls
+# its answer, so the retry is Enter and Up; Up at the question asked again
+# offers this run's earlier answers to it.
+retry() {
+  start 100 30 TERM=screen LANG=C.UTF-8
+  # The breaking change left empty: Up there offers nothing, not the body.
+  retry_with 6 核心 更快 正文 '' '#9'
   expect_message "perf(核心): 更快
 
 正文
 
 Closes fix #9"
+  # Body, breaking change and closes all empty.
+  retry_with 2 io 'reject empty input' '' '' ''
+  expect_message "fix(io): reject empty input"
+  # Every field set.
+  retry_with 1 ui 'dark mode' 'themes follow the system' 'the old theme is gone' '#3, #4'
+  expect_message "feat(ui): dark mode
+
+themes follow the system
+
+BREAKING CHANGE: the old theme is gone
+
+Closes fix #3, #4"
+
+  # Asked again: the subject left empty offers the last message's subject,
+  # then, at the type question asked again, the answer refused there.
+  stage
+  ask
+  press =x Enter
+  wait_for "$type_prompt" 2
+  press Up
+  wait_row "${type_prompt}feat"
+  press Up
+  wait_row "${type_prompt}x"
+  press C-u =3 Enter
+  wait_for "$scope_prompt"
+  press Up Enter
+  wait_for "$subject_prompt"
+  press Up Enter
+  finish_optional
+  wait_status 0
+  expect_message "docs(ui): dark mode"
+}
+
+# The last message written in git's editor (git commit -v: git's comments,
+# the scissors line and the diff under it): Up reads it as git did.
+edited() {
+  printf '%s\n' '#!/bin/sh' \
+    'printf "fix(io): from the editor\n\nthe body\n#5 is a comment\n\nCloses #5\n" >"$1.new"' \
+    'cat "$1" >>"$1.new" && mv "$1.new" "$1"' >"$scratch/editor"
+  chmod +x "$scratch/editor"
+  stage
+  (cd "$repo" && GIT_EDITOR=$scratch/editor git commit -q -v) || fail "git commit -v"
+  grep -q '^# ------------------------ >8 ------------------------$' "$repo/.git/COMMIT_EDITMSG" ||
+    fail "no scissors line in COMMIT_EDITMSG"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  stage
+  ask
+  press Up
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_for "$scope_prompt"
+  press Up
+  wait_row "${scope_prompt}io"
+  press Enter
+  wait_for "$subject_prompt"
+  press Up
+  wait_row "${subject_prompt}from the editor"
+  press Enter
+  wait_for "$body_prompt"
+  press Up Enter
+  wait_for "$breaking_prompt"
+  press Up Enter
+  wait_for "$closes_prompt"
+  press Up Enter
+  wait_status 0
+  expect_message "fix(io): from the editor
+
+the body
+
+Closes fix #5"
 }
 
 "$case"

@@ -234,8 +234,9 @@ hooks_path() {
   expect_commits 3
 }
 
-# Ctrl-C at a question: git and the hook end by the interrupt, the terminal
-# as it was, no commit, the change still staged, nothing left behind. Then
+# Ctrl-C at a question: git and the hook end by the interrupt, the hook
+# saying so, the terminal as it was, no commit, the change still staged,
+# nothing left behind. Then
 # the end of input twice at a required question: git gives up, saying why.
 interrupt() {
   link_hook
@@ -255,6 +256,12 @@ interrupt() {
   [ -n "$hook_pid" ] || fail "no process of the hook"
   press C-c
   wait_for_shell
+  # Saying why on a row of its own, the guidance gone. git ends by the same
+  # key and the shell may write its prompt before the note or after it.
+  wait_row 'git-cmsg: 已取消, 未提交'
+  [ "$(row_of 'git-cmsg: 已取消, 未提交')" -gt "$(row_of "${scope_prompt}核心")" ] ||
+    fail "the note is not under the answer"
+  screen_holds '标题长度' && fail "the guidance was left on the screen"
   shell 'echo "status=$?"'
   wait_row 'status=130'  # 128 + SIGINT
   local pid

@@ -147,6 +147,11 @@ await() {
 }
 
 # Whether the screen has a row matching the extended regular expression.
+# The row number of the first row exactly equal to the text, 0 for none.
+row_of() {
+  screen | awk -v t="$1" '$0 == t { print NR; found = 1; exit } END { if (!found) print 0 }'
+}
+
 screen_has_row_matching() {
   screen | grep -qxE -- "$1"
 }

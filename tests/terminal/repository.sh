@@ -45,11 +45,6 @@ rows_after_answers() {
   screen | awk -v p="$closes_prompt" '/^status=/ { exit } found { print } index($0, p) == 1 { found = 1 }'
 }
 
-# The row number of the first row exactly equal to the text, 0 for none.
-row_of() {
-  screen | awk -v t="$1" '$0 == t { print NR; found = 1; exit } END { if (!found) print 0 }'
-}
-
 no_progress_row() {
   ! screen_has_row_matching "$progress_row"
 }

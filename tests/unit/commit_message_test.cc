@@ -55,22 +55,58 @@ TEST(GenerateCommit, Layout) {
   }
 }
 
+// Answers of several lines (the line editor's) and the trailers an amend
+// keeps.
+TEST(GenerateCommit, LinesAndKeptTrailers) {
+  const std::nullopt_t kNone = std::nullopt;
+  struct Lines {
+    std::optional<std::string> body, breakingChange, closes;
+    std::string kept, want;
+  };
+  const Lines kCases[] = {
+      // Each line's trailing white space and the blank lines at either end
+      // go; a line's indentation and the empty lines inside stay.
+      {"\n \t\nfirst  \n\n  second\t\n\xe3\x80\x80\n\n", "one\xc2\xa0\ntwo", kNone, "",
+       "fix(io): keep\n\nfirst\n\n  second\n\nBREAKING CHANGE: one\ntwo\n\n"},
+      {"line", kNone, kNone, "", "fix(io): keep\n\nline\n\n"},
+      // Kept trailers after the footers, an empty line apart.
+      {kNone, kNone, "#5", "Signed-off-by: A <a@b.c>",
+       "fix(io): keep\n\nCloses fix #5\n\nSigned-off-by: A <a@b.c>"},
+      {"body", "x", kNone, "Change-Id: I1\nSigned-off-by: A <a@b.c>",
+       "fix(io): keep\n\nbody\n\nBREAKING CHANGE: x\n\nChange-Id: I1\nSigned-off-by: A <a@b.c>"},
+      {kNone, kNone, kNone, "Signed-off-by: A <a@b.c>",
+       "fix(io): keep\n\nSigned-off-by: A <a@b.c>"},
+  };
+  for (const Lines& c : kCases) {
+    CommitDetails details;
+    details.Type = ChooseType("fix");
+    details.Scope = "io";
+    details.Subject = "keep";
+    details.Body = c.body;
+    details.BreakingChange = c.breakingChange;
+    details.Closes = c.closes;
+    details.Kept = c.kept;
+    EXPECT_EQ(GenerateCommit(details), c.want);
+  }
+}
+
 // The details a parsed message gives back; nothing when a required field is
 // missing or the type is not in the catalogue.
 std::optional<CommitDetails> ToDetails(const ParsedMessage& parsed) {
-  if (!parsed.Type || !parsed.Scope || !parsed.Subject) {
+  if (!parsed.Answers[Field::kType] || !parsed.Answers[Field::kScope] ||
+      !parsed.Answers[Field::kSubject]) {
     return std::nullopt;
   }
   CommitDetails details;
-  details.Type = ChooseType(*parsed.Type);
-  if (details.Type == nullptr || details.Type->Name != *parsed.Type) {
+  details.Type = ChooseType(*parsed.Answers[Field::kType]);
+  if (details.Type == nullptr || details.Type->Name != *parsed.Answers[Field::kType]) {
     return std::nullopt;
   }
-  details.Scope = *parsed.Scope;
-  details.Subject = *parsed.Subject;
-  details.Body = parsed.Body;
-  details.BreakingChange = parsed.BreakingChange;
-  details.Closes = parsed.Closes;
+  details.Scope = *parsed.Answers[Field::kScope];
+  details.Subject = *parsed.Answers[Field::kSubject];
+  details.Body = parsed.Answers[Field::kBody];
+  details.BreakingChange = parsed.Answers[Field::kBreakingChange];
+  details.Closes = parsed.Answers[Field::kCloses];
   return details;
 }
 
@@ -127,57 +163,108 @@ TEST(ParseMessage, ReadsBackWhatGenerateCommitWrites) {
   }
 }
 
-TEST(ParseMessage, TakesWhatParsesOfOtherMessages) {
+// What an amend starts from, for the forms messages come in: every part
+// pre-filled or kept. Enter through every question writes a message that
+// reads back to the same answers.
+TEST(ParseMessage, KeepsEveryFormPeopleWrite) {
   const std::nullopt_t kNone = std::nullopt;
   using Text = std::optional<std::string>;
-  struct Foreign {
+  struct Form {
     std::string message;
     Text type, scope, subject, body, breakingChange, closes;
+    std::string kept;
+    bool whole;
   };
-  const Foreign kCases[] = {
-      // A body of several paragraphs: not the body of the layout.
-      {"feat(ui): dark mode\n\nfirst part\n\nsecond part\n", "feat", "ui", "dark mode", kNone,
-       kNone, kNone},
+  const Form kCases[] = {
+      // The header: "!", no scope, an empty one, another form, two lines.
+      {"feat(ui)!: drop the old theme\n\nBREAKING CHANGE: the old theme is gone\n", "feat", "ui",
+       "drop the old theme", kNone, "the old theme is gone", kNone, "", false},
+      {"feat(api)!: drop v1\n\nBREAKING-CHANGE: v1 is gone\n", "feat", "api", "drop v1", kNone,
+       "v1 is gone", kNone, "", false},
+      {"feat!: drop v1\n", "feat", kNone, "drop v1", kNone, "drop v1", kNone, "", false},
+      {"fix: no scope\n\nbody\n", "fix", kNone, "no scope", "body", kNone, kNone, "", false},
+      {"feat(): empty scope\n", "feat", kNone, "empty scope", kNone, kNone, kNone, "", false},
+      {"feat(ui):\n", "feat", "ui", kNone, kNone, kNone, kNone, "", false},
+      {"Merge branch 'topic'\n", kNone, kNone, "Merge branch 'topic'", kNone, kNone, kNone, "",
+       false},
+      {"feat(ui) : spaced\n", kNone, kNone, "feat(ui) : spaced", kNone, kNone, kNone, "", false},
+      {"(ui): no type\n", kNone, kNone, "(ui): no type", kNone, kNone, kNone, "", false},
+      {"feat(ui): dark\nmode\n", "feat", "ui", "dark mode", kNone, kNone, kNone, "", false},
+      {"style(a(b)): c): d\n", "style", "a(b)", "c): d", kNone, kNone, kNone, "", true},
+      {"wip(ui): later\n", "wip", "ui", "later", kNone, kNone, kNone, "", true},
+      // The body, whole: paragraphs, lines, more than one empty line.
+      {"feat(ui): dark mode\n\nfirst part\n\nsecond part\n", "feat", "ui", "dark mode",
+       "first part\n\nsecond part", kNone, kNone, "", true},
       {"feat(ui): dark mode\n\nfirst part\n\nsecond part\n\nBREAKING CHANGE: x\n\nCloses fix #1\n",
-       "feat", "ui", "dark mode", kNone, "x", "#1"},
-      // A body of several lines.
-      {"fix(io): a\n\nline one\nline two\n", "fix", "io", "a", kNone, kNone, kNone},
-      // Trailers added after the layout: the rest still reads.
-      {"fix(io): a\n\nthe body\n\nCloses fix #2\n\nSigned-off-by: A <a@b.c>\n"
-       "Change-Id: I12\n",
-       "fix", "io", "a", "the body", kNone, "#2"},
-      // No header of the form: no type, scope or subject.
-      {"Merge branch 'topic'\n", kNone, kNone, kNone, kNone, kNone, kNone},
-      {"feat: no scope\n\nbody\n", kNone, kNone, kNone, "body", kNone, kNone},
-      {"feat(): empty scope\n", kNone, kNone, kNone, kNone, kNone, kNone},
-      {"feat(ui):\n", kNone, kNone, kNone, kNone, kNone, kNone},
-      {"feat(ui) : spaced\n", kNone, kNone, kNone, kNone, kNone, kNone},
-      {"fe-at(ui): dash\n", kNone, kNone, kNone, kNone, kNone, kNone},
-      {"(ui): no type\n", kNone, kNone, kNone, kNone, kNone, kNone},
-      // A header that runs on to a second line.
-      {"feat(ui): dark\nmode\n", "feat", "ui", "dark", kNone, kNone, kNone},
-      // Footers out of order, or twice.
-      {"feat(ui): a\n\nCloses fix #1\n\nBREAKING CHANGE: x\n\nthe body\n", "feat", "ui", "a", kNone,
-       "x", "#1"},
+       "feat", "ui", "dark mode", "first part\n\nsecond part", "x", "#1", "", true},
+      {"fix(io): a\n\nline one\nline two\n", "fix", "io", "a", "line one\nline two", kNone, kNone,
+       "", true},
+      {"feat(ui): a\n\n\nthe body\n", "feat", "ui", "a", "the body", kNone, kNone, "", false},
+      {"Update things\n\nMore lines\nhere\n", kNone, kNone, "Update things", "More lines\nhere",
+       kNone, kNone, "", false},
+      // Closed issues as they are written.
+      {"fix(io): a\n\nCloses #5\n", "fix", "io", "a", kNone, kNone, "#5", "", false},
+      {"fix(io): a\n\nFixes #5\n", "fix", "io", "a", kNone, kNone, "#5", "", false},
+      {"fix(io): a\n\nCloses fix #5\n", "fix", "io", "a", kNone, kNone, "#5", "", true},
+      {"fix(io): a\n\nCloses #5, #6\n", "fix", "io", "a", kNone, kNone, "#5, #6", "", false},
+      {"fix(io): a\n\nCloses #5\nfixed: #6\n", "fix", "io", "a", kNone, kNone, "#5, #6", "", false},
+      {"fix(io): a\n\nResolves owner/repo#7 JIRA-3 https://example.org/i/8\n", "fix", "io", "a",
+       kNone, kNone, "owner/repo#7, JIRA-3, https://example.org/i/8", "", false},
+      {"fix(io): a\n\nBREAKING CHANGE: x\n\nCloses #1\n\nFixes #2\n", "fix", "io", "a", kNone, "x",
+       "#1, #2", "", false},
+      // Prose that starts like a closing footer is the body.
+      {"fix(io): a\n\nFixes the crash on start\n", "fix", "io", "a", "Fixes the crash on start",
+       kNone, kNone, "", true},
+      {"fix(io): a\n\nCloses fix\n", "fix", "io", "a", "Closes fix", kNone, kNone, "", true},
+      // git's trailers, kept in their order.
+      {"fix(io): a\n\nthe body\n\nSigned-off-by: A <a@b.c>\n", "fix", "io", "a", "the body", kNone,
+       kNone, "Signed-off-by: A <a@b.c>", true},
+      {"fix(io): a\n\nthe body\n\nCloses fix #2\n\nSigned-off-by: A <a@b.c>\nChange-Id: I12\n",
+       "fix", "io", "a", "the body", kNone, "#2", "Signed-off-by: A <a@b.c>\nChange-Id: I12", true},
+      {"fix(io): a\n\nFixes #5\nSigned-off-by: A <a@b.c>\nCo-authored-by: B <b@c.d>\n", "fix", "io",
+       "a", kNone, kNone, "#5", "Signed-off-by: A <a@b.c>\nCo-authored-by: B <b@c.d>", false},
+      {"feat(x): y\n\nReviewed-by: A\n  and B\nRefs #12\n", "feat", "x", "y", kNone, kNone, kNone,
+       "Reviewed-by: A\n  and B\nRefs #12", true},
+      // A breaking change of several lines, up to the next footer.
+      {"feat(x): y\n\nBREAKING CHANGE: first line\nsecond line\nCloses #5\n", "feat", "x", "y",
+       kNone, "first line\nsecond line", "#5", "", false},
+      // Trailers alone before another paragraph: part of the body.
+      {"feat(x): y\n\nNote: keep this\n\nCloses #3\n", "feat", "x", "y", "Note: keep this", kNone,
+       "#3", "", false},
+      // Footers out of order or twice: the first of them starts the body.
+      {"feat(ui): a\n\nCloses fix #1\n\nBREAKING CHANGE: x\n\nthe body\n", "feat", "ui", "a",
+       "Closes fix #1\n\nBREAKING CHANGE: x\n\nthe body", kNone, kNone, "", true},
       {"feat(ui): a\n\nBREAKING CHANGE: x\n\nBREAKING CHANGE: y\n\nCloses fix #1\n\nCloses fix "
        "#2\n",
-       "feat", "ui", "a", kNone, kNone, kNone},
-      // The body after a footer.
-      {"feat(ui): a\n\nBREAKING CHANGE: x\n\nthe body\n", "feat", "ui", "a", kNone, "x", kNone},
-      // More than one empty line between paragraphs.
-      {"feat(ui): a\n\n\nthe body\n", "feat", "ui", "a", kNone, kNone, kNone},
-      {"", kNone, kNone, kNone, kNone, kNone, kNone},
-      {"\n\n", kNone, kNone, kNone, kNone, kNone, kNone},
+       "feat", "ui", "a", "BREAKING CHANGE: x", "y", "#1, #2", "", false},
+      {"feat(ui): a\n\nBREAKING CHANGE: x\n\nthe body\n", "feat", "ui", "a",
+       "BREAKING CHANGE: x\n\nthe body", kNone, kNone, "", true},
+      {"", kNone, kNone, kNone, kNone, kNone, kNone, "", false},
+      {"\n\n", kNone, kNone, kNone, kNone, kNone, kNone, "", false},
   };
-  for (const Foreign& c : kCases) {
+  for (const Form& c : kCases) {
     ParsedMessage parsed = ParseMessage(c.message);
-    EXPECT_FALSE(parsed.Whole) << c.message;
-    EXPECT_EQ(parsed.Type, c.type) << c.message;
-    EXPECT_EQ(parsed.Scope, c.scope) << c.message;
-    EXPECT_EQ(parsed.Subject, c.subject) << c.message;
-    EXPECT_EQ(parsed.Body, c.body) << c.message;
-    EXPECT_EQ(parsed.BreakingChange, c.breakingChange) << c.message;
-    EXPECT_EQ(parsed.Closes, c.closes) << c.message;
+    EXPECT_EQ(parsed.Whole, c.whole) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kType], c.type) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kScope], c.scope) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kSubject], c.subject) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kBody], c.body) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kBreakingChange], c.breakingChange) << c.message;
+    EXPECT_EQ(parsed.Answers[Field::kCloses], c.closes) << c.message;
+    EXPECT_EQ(parsed.Kept, c.kept) << c.message;
+
+    // Enter at every question: what is written reads back the same.
+    std::optional<CommitDetails> details = ToDetails(parsed);
+    if (details) {
+      details->Kept = parsed.Kept;
+      std::string message = GenerateCommit(*details);
+      ParsedMessage again = ParseMessage(message);
+      EXPECT_TRUE(again.Whole) << message;
+      for (size_t i = 0; i < kFieldCount; ++i) {
+        EXPECT_EQ(again.Answers.Texts[i], parsed.Answers.Texts[i]) << message;
+      }
+      EXPECT_EQ(again.Kept, parsed.Kept) << message;
+    }
   }
 }
 
@@ -185,22 +272,22 @@ TEST(ParseMessage, WholeReadings) {
   // Any word of letters is a type here; the catalogue is the caller's.
   ParsedMessage parsed = ParseMessage("wip(ui): later\n");
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Type, "wip");
-  EXPECT_EQ(parsed.Scope, "ui");
-  EXPECT_EQ(parsed.Subject, "later");
+  EXPECT_EQ(parsed.Answers[Field::kType], "wip");
+  EXPECT_EQ(parsed.Answers[Field::kScope], "ui");
+  EXPECT_EQ(parsed.Answers[Field::kSubject], "later");
 
   // Text that could be a body or a footer is read as the footer.
   parsed = ParseMessage("fix(io): a\n\nBREAKING CHANGE: x\n\nCloses fix #1\n");
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Body, std::nullopt);
-  EXPECT_EQ(parsed.BreakingChange, "x");
-  EXPECT_EQ(parsed.Closes, "#1");
+  EXPECT_EQ(parsed.Answers[Field::kBody], std::nullopt);
+  EXPECT_EQ(parsed.Answers[Field::kBreakingChange], "x");
+  EXPECT_EQ(parsed.Answers[Field::kCloses], "#1");
   // Where the order allows only a body, it is the body.
   parsed = ParseMessage("fix(io): a\n\nCloses fix #1\n\nBREAKING CHANGE: x\n");
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Body, "Closes fix #1");
-  EXPECT_EQ(parsed.BreakingChange, "x");
-  EXPECT_EQ(parsed.Closes, std::nullopt);
+  EXPECT_EQ(parsed.Answers[Field::kBody], "Closes fix #1");
+  EXPECT_EQ(parsed.Answers[Field::kBreakingChange], "x");
+  EXPECT_EQ(parsed.Answers[Field::kCloses], std::nullopt);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(ScopesByUse, MostUsedFirstThenMostRecent) {
   }
 }
 
-TEST(IssueInBranch, FirstFreeNumber) {
+TEST(IssueInBranch, FirstKeyOrFreeNumber) {
   struct Case {
     const char* branch;
     std::optional<std::string> want;
@@ -77,7 +77,7 @@ TEST(IssueInBranch, FirstFreeNumber) {
       {"v2/31-x/40", "#31"},
       {"fix-007", "#7"},
       {"fix-0", std::nullopt},
-      {"fix-000-then-5", "#5"},
+      {"fix-000-then_5", "#5"},
       {"release-1.2", std::nullopt},
       {"release-1.2.3-fix-9", "#9"},
       {"fix-12.x", "#12"},
@@ -86,6 +86,25 @@ TEST(IssueInBranch, FirstFreeNumber) {
       {"功能-123", "#123"},
       {"main", std::nullopt},
       {"", std::nullopt},
+      // A tracker's key, as written; its number is not offered alone.
+      {"fix/JIRA-42", "JIRA-42"},
+      {"JIRA-42", "JIRA-42"},
+      {"feature/abc-7-login", "abc-7"},
+      {"Proj-007_x", "Proj-007"},
+      {"12-ABC-7", "#12"},  // the first that qualifies
+      {"ABC-7-12", "ABC-7"},
+      {"hotfix/ABC-9", "ABC-9"},
+      // Not a key: a kind of branch, glued on either side, a version, no digits.
+      {"feat-12", "#12"},
+      {"Feature-3", "#3"},
+      {"BUGFIX-8", "#8"},
+      {"ABC-7b", std::nullopt},
+      {"xABC-7", "xABC-7"},
+      {"2ABC-7", "#7"},
+      {"功能ABC-7", "#7"},
+      {"ABC-1.2", std::nullopt},
+      {"ABC-", std::nullopt},
+      {"ABC-x-5", "#5"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(IssueInBranch(c.branch), c.want) << c.branch;
@@ -358,6 +377,106 @@ TEST_F(RepositoryTest, LastMessage) {
   EXPECT_FALSE(LastMessage(5s).has_value());
 }
 
+TEST(AsGitReads, CommentsAndScissorsOnlyWhereGitWroteThem) {
+  using namespace std::string_literals;
+  const std::string cut = " ------------------------ >8 ------------------------";
+  using Setting = std::optional<std::string>;
+  struct Case {
+    std::string message;
+    Setting comment, cleanup;
+    std::string want;
+  };
+  const Case kCases[] = {
+      // No line of the comment string alone, no scissors: not git's editor.
+      {"fix(io): a\n\n# heading\n#5 stays\n", std::nullopt, std::nullopt,
+       "fix(io): a\n\n# heading\n#5 stays\n"},
+      {"fix(io): a\n\n;\n", std::nullopt, std::nullopt, "fix(io): a\n\n;\n"},
+      // git's comments go, the message is cleaned as git cleans it.
+      {"fix(io): a  \n\n\nbody\t\n#5 goes\n\n# Please enter\n#\n# On branch main\n", std::nullopt,
+       std::nullopt, "fix(io): a\n\nbody\n"},
+      {"\n\nfix(io): a\n#\n\n\n", std::nullopt, std::nullopt, "fix(io): a\n"},
+      // Everything from the scissors on, the diff too.
+      {"fix(io): a\n\nbody\n#" + cut + "\n# Do not modify\ndiff --git a/f b/f\n+x\n", std::nullopt,
+       std::nullopt, "fix(io): a\n\nbody\n"},
+      // Another comment character: "#" lines are the message's.
+      {"fix(io): a\n\n#5 stays\n; goes\n;\n", ";", std::nullopt, "fix(io): a\n\n#5 stays\n"},
+      {"fix(io): a\n\n#5 stays\n//\n// goes\n", "//", std::nullopt, "fix(io): a\n\n#5 stays\n"},
+      // "auto": the candidate of git's lines.
+      {"fix(io): a\n\n# heading\n;\n; goes\n", "auto", std::nullopt, "fix(io): a\n\n# heading\n"},
+      {"fix(io): a\n\n# heading\n@" + cut + "\n@ goes\n", "auto", std::nullopt,
+       "fix(io): a\n\n# heading\n"},
+      {"fix(io): a\n\n# heading\n", "auto", std::nullopt, "fix(io): a\n\n# heading\n"},
+      // Cleanup modes that keep the comment lines above the scissors.
+      {"fix(io): a\n\n# kept\n#" + cut + "\n# goes\n", std::nullopt, "scissors",
+       "fix(io): a\n\n# kept\n"},
+      {"fix(io): a\n\n# kept\n#\n", std::nullopt, "whitespace", "fix(io): a\n\n# kept\n#\n"},
+      {"fix(io): a\n\n#\n", std::nullopt, "strip", "fix(io): a\n"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(AsGitReads(c.message, EditSettings{c.comment, c.cleanup}), c.want) << c.message;
+  }
+
+  // Only a lone punctuation character or the scissors asks for the settings.
+  EXPECT_TRUE(MayHoldGitComments("a\n#\n"));
+  EXPECT_TRUE(MayHoldGitComments("a\n;"));
+  EXPECT_TRUE(MayHoldGitComments("a\n%" + cut + "\n"));
+  EXPECT_FALSE(MayHoldGitComments("fix(io): a\n\n#5 and # heading\n\nCloses fix #5"));
+  EXPECT_FALSE(MayHoldGitComments("a\n#" + cut + "x\n"));
+  EXPECT_FALSE(MayHoldGitComments("a\nx\n"));
+
+  EditSettings read = ReadEditSettings(
+      "core.commentchar\n;\0commit.cleanup\nstrip\0core.commentstring\n//\0novalue\0"s);
+  EXPECT_EQ(read.Comment, "//");
+  EXPECT_EQ(read.Cleanup, "strip");
+  read = ReadEditSettings("");
+  EXPECT_EQ(read.Comment, std::nullopt);
+  EXPECT_EQ(read.Cleanup, std::nullopt);
+}
+
+// A message written in git's editor, with -v for the scissors and the diff:
+// read back from COMMIT_EDITMSG with git's settings, it is what git committed.
+TEST_F(RepositoryTest, EditedMessageReadsAsGitCommittedIt) {
+  InitWithCommit("repo");
+  Enter("repo");
+  WriteFile(
+      root_ / "editor",
+      "#!/bin/sh\ncat \"$(dirname \"$0\")/typed\" \"$1\" >\"$1.new\" && mv \"$1.new\" \"$1\"\n",
+      0755);
+  Set("GIT_EDITOR", root_ / "editor");
+  struct Case {
+    std::string config, typed, options;
+    std::optional<std::string> closes;
+  };
+  const Case kCases[] = {
+      {"", "fix(io): edited  \n\nthe body\n#5 is a comment here\n\n\nCloses #5\n", "", "#5"},
+      {"core.commentChar ';'", "fix(io): semicolons\n\n#5 stays\n; goes\n\nFixes #6\n", "", "#6"},
+      // git chooses ";": the message it starts from has a line that starts with "#".
+      {"core.commentChar auto", "", "-e -m 'feat(x): y' -m '# heading' -m 'Closes #7'", "#7"},
+      {"commit.cleanup scissors", "docs(x): y\n\n# kept above the scissors\n", "", std::nullopt},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    if (!c.config.empty()) {
+      Sh("repo", "git config " + c.config);
+    }
+    WriteFile(root_ / "typed", c.typed);
+    Sh("repo",
+       "echo " + std::to_string(++n) + " >file && git add file && git commit -q -v " + c.options);
+    std::optional<std::string> last = LastMessage(5s);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_TRUE(MayHoldGitComments(*last)) << *last;
+    std::optional<EditSettings> settings = EditSettingsHere(5s);
+    ASSERT_TRUE(settings.has_value());
+    std::string read = AsGitReads(*last, *settings);
+    EXPECT_EQ(read, PreviousMessage(5s)) << *last;
+    EXPECT_EQ(ParseMessage(read).Answers[Field::kCloses], c.closes) << read;
+    if (!c.config.empty()) {
+      Sh("repo", "git config --unset " + c.config.substr(0, c.config.find(' ')));
+    }
+  }
+  EXPECT_EQ(EditSettingsHere(5s)->Comment, std::nullopt);
+}
+
 TEST_F(RepositoryTest, PreviousMessageRoundTrips) {
   Init("repo");
   Enter("repo");
@@ -389,9 +508,9 @@ TEST_F(RepositoryTest, PreviousMessageRoundTrips) {
             "BREAKING CHANGE: Reader is gone\n\nCloses fix #1, #2\n");
   ParsedMessage parsed = ParseMessage(*previous);
   EXPECT_TRUE(parsed.Whole);
-  EXPECT_EQ(parsed.Type, "refactor");
-  EXPECT_EQ(parsed.Scope, "核心");
-  EXPECT_EQ(parsed.Closes, "#1, #2");
+  EXPECT_EQ(parsed.Answers[Field::kType], "refactor");
+  EXPECT_EQ(parsed.Answers[Field::kScope], "核心");
+  EXPECT_EQ(parsed.Answers[Field::kCloses], "#1, #2");
 
   // A message stored in another encoding comes in the one git commits in.
   Sh("repo",
