@@ -153,9 +153,6 @@ struct Editor {
   // size has settled, or at the next key.
   bool resizing = false;
   std::chrono::steady_clock::time_point resizedAt;
-  // The request that followed the last drawing, and the window's height then.
-  uint64_t drawnRequest = 0;
-  int drawnHeight = 0;
   KillRing kills;
   std::vector<std::wstring> answers;  // this run's answers, oldest first, for Up
   Question question;

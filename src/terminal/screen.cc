@@ -60,15 +60,38 @@ class Builder {
     column_ += width;
   }
 
-  // One character, a cluster, as the terminal draws it.
+  // One character, a cluster, as the terminal draws it. One of several cells
+  // is not parted between rows: it goes to the next row whole, the columns it
+  // leaves filled with spaces, where the terminal would part it (and tmux not
+  // join its parts again).
   void Character(std::wstring_view cluster, const MeasuredWidths* measured) {
     const std::vector<int>* advances = MeasuredFor(measured, cluster);
-    for (size_t i = 0; i < cluster.size(); ++i) {
-      if (advances != nullptr) {
-        Put(cluster.substr(i, 1), Advance((*advances)[i]));
-      } else {
-        CodePoint(cluster[i]);
+    std::vector<int> widths;
+    for (size_t i = 0; i < cluster.size() && (advances != nullptr || Plain(cluster[i])); ++i) {
+      widths.push_back(advances != nullptr ? Advance((*advances)[i])
+                                           : std::min(ColumnsOf(cluster[i]), 2));
+    }
+    if (widths.size() < cluster.size()) {
+      for (wchar_t c : cluster) {
+        CodePoint(c);
       }
+      return;
+    }
+    int cells = 0;
+    int total = 0;
+    for (int w : widths) {
+      cells += w > 0 ? 1 : 0;
+      total += w;
+    }
+    if (cells > 1 && total <= frame_.Width && column_ + total > frame_.Width && column_ > 0) {
+      while (column_ < frame_.Width) {
+        Append(L" ");
+        frame_.Cells.back().push_back(1);
+        ++column_;
+      }
+    }
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      Put(cluster.substr(i, 1), widths[i]);
     }
   }
 
@@ -98,6 +121,12 @@ class Builder {
   }
 
  private:
+  // Drawn as it is, its width the C library's.
+  static bool Plain(wchar_t c) {
+    unsigned long code = static_cast<unsigned long>(c);
+    return code >= 0x20 && code != 0x7f && ColumnsOf(c) >= 0;
+  }
+
   void CodePoint(wchar_t c) {
     if (c == L'\n') {
       Settle(Here());
@@ -277,10 +306,15 @@ std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '
 
 // The frame's rows from first on, written from where row first goes: a row
 // the line fed, and the row before seam, end by a line feed; the others run
-// into each other, as the terminal wraps them.
-void WriteRows(const Frame& frame, int first, int seam, std::string* out) {
+// into each other, as the terminal wraps them. From row cursor on, a row the
+// line fed is filled with spaces instead, so that the terminal keeps what
+// follows in the line the cursor is on (see Screen).
+void WriteRows(const Frame& frame, int first, int seam, int cursor, std::string* out) {
   for (int r = first; r < static_cast<int>(frame.Rows.size()); ++r) {
-    if (r > first && (frame.Broken[static_cast<size_t>(r) - 1] || r == seam)) {
+    size_t before = static_cast<size_t>(r) - 1;
+    if (r > first && r - 1 >= cursor && frame.Broken[before] && r != seam) {
+      *out += Spaces(frame.Width - Used(frame.Cells[before]));
+    } else if (r > first && (frame.Broken[before] || r == seam)) {
       *out += "\r\n";
     }
     *out += frame.Rows[static_cast<size_t>(r)];
@@ -323,11 +357,13 @@ int Screen::ToTop(int width, std::string* out) {
     if (relocatedWidth_ == width) {
       up = relocatedCursorRow_ - std::max(relocatedStart_, 0);
       first = std::max(-relocatedStart_, 0);
+      screenTop_ = relocatedStart_;
     } else {
       // Not asked (the terminal does not answer): as most terminals rewrap.
       Rewrapping way = way_ == Rewrapping::kUnknown ? Rewrapping::kRewraps : way_;
       up = Locate(drawing_, way, {}, width, width, std::nullopt).RowsAbove;
       first = 0;
+      screenTop_.reset();
     }
   }
   for (int i = 0; i < up; ++i) {
@@ -344,7 +380,7 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   Position target = frame.Points[std::min(point, frame.Points.size() - 1)];
   bool known = way_ != Rewrapping::kUnknown;
   int seam = known ? -1 : target.Row;
-  WriteRows(frame, first, seam, &out);
+  WriteRows(frame, first, seam, target.Row, &out);
   // What is under the line is wrapped into it: the line's last row is filled
   // with spaces, and each row under it.
   int width = frame.Width;
@@ -400,8 +436,18 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   top_ = first;
   drawn_ = true;
   narrowest_ = width;
-  rowBefore_.reset();
   relocatedWidth_ = 0;
+  // The screen row the cursor is on now: the drawing scrolled the screen
+  // when it went past the last row.
+  rowBefore_.reset();
+  if (screenTop_ && height_ > 0) {
+    int bottom = *screenTop_ + last;
+    if (bottom > height_ - 1) {
+      *screenTop_ -= bottom - (height_ - 1);
+    }
+    rowBefore_ = *screenTop_ + target.Row;
+    heightBefore_ = height_;
+  }
   return out;
 }
 
@@ -409,21 +455,24 @@ std::string Screen::Finish(const Frame& frame) {
   std::string out;
   int first = ToTop(frame.Width, &out);
   out += moves_.ClearDown;
-  WriteRows(frame, first, -1, &out);
+  WriteRows(frame, first, -1, static_cast<int>(frame.Rows.size()), &out);
   out += "\r\n";
   drawn_ = false;
   top_ = 0;
   relocatedWidth_ = 0;
+  screenTop_.reset();
   return out;
 }
 
 std::string Screen::Clear() {
   drawn_ = false;
   top_ = 0;
+  screenTop_ = 0;
   return moves_.ClearScreen;
 }
 
 void Screen::Forget() {
   drawn_ = false;
   top_ = 0;
+  screenTop_.reset();
 }

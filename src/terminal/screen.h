@@ -120,9 +120,11 @@ struct Moves {
 // While how the terminal rewraps is not known, the rows above the cursor's
 // are ended by a line feed rather than wrapped into it, so that whichever way
 // the terminal rewraps, it rewraps them alike; and a line is kept under the
-// cursor's. Once known, the prompt and the line are wrapped as one. What is
-// drawn under the line is wrapped into it too, so that a terminal that keeps
-// the cursor's rows keeps those as well.
+// cursor's. Once known, the prompt and the line are wrapped as one. What
+// comes after the cursor's row is wrapped into it: the lines of an answer of
+// several lines (a line break filled out with spaces) and what is drawn under
+// the line, so that a terminal that keeps the cursor's rows keeps those too
+// (xterm.js moves the cursor when it rewraps lines below it).
 class Screen {
  public:
   explicit Screen(Moves moves) : moves_(std::move(moves)) {}
@@ -160,16 +162,17 @@ class Screen {
   // window is width by height: the next drawing starts from there.
   void Relocate(Position reported, int width, int height);
 
-  // Whether where the terminal puts the cursor just after a drawing is
-  // wanted: while how it rewraps is not known, and something is drawn.
-  bool WantsReport() const { return drawn_ && way_ == Rewrapping::kUnknown; }
-
-  // Where the terminal said the cursor was just after the last drawing, the
-  // window height rows high.
-  void Reported(Position cursor, int height) {
-    rowBefore_ = cursor.Row;
-    heightBefore_ = height;
+  // Before a first drawing: the row of the screen it starts on (the
+  // cursor's, as the terminal says), the window height rows high. From there
+  // the row the cursor is on after each drawing is known, which tells how a
+  // terminal rewraps when the column does not (see Locate).
+  void Anchor(int row, int height) {
+    screenTop_ = row;
+    height_ = height;
   }
+
+  // The window's height at the next drawing.
+  void Height(int height) { height_ = height; }
 
   Rewrapping Way() const { return way_; }
 
@@ -184,7 +187,9 @@ class Screen {
   Position cursor_;  // in the frame last drawn
   int top_ = 0;      // the frame's row on the screen's first row, when its first is above
   int narrowest_ = 0;
-  std::optional<int> rowBefore_;
+  std::optional<int> screenTop_;  // the screen row the drawing's first row is on
+  int height_ = 0;
+  std::optional<int> rowBefore_;  // the cursor's screen row after the last drawing
   int heightBefore_ = 0;
   // After Relocate: the width it was for, the cursor's row on the screen, and
   // the row of the screen the drawing starts on (above the screen when < 0).

@@ -97,18 +97,21 @@ TEST_F(ScreenTest, LaysOutCharactersInDoubtAsMeasured) {
   EXPECT_EQ(tmux.Points[6], (Position{0, 4}));  // before "a"
   EXPECT_EQ(tmux.Points.back(), (Position{0, 6}));
 
+  // Six columns do not fit after 家 in seven: the family goes to the next row
+  // whole, the columns it leaves filled with spaces (a terminal would part
+  // it). Inside it the cursor stands before it.
   MeasuredWidths apart = {{kFamily, {2, 0, 2, 0, 2}}};
   Frame xterm = LayOut(L"", kLine, 7, &apart);
-  // The third emoji does not fit: the terminal wraps it on its own.
-  EXPECT_EQ(xterm.Rows, std::vector<std::string>({Narrow(L"\u5bb6\U0001F468\u200d\U0001F469\u200d"),
-                                                  Narrow(L"\U0001F467ab")}));
-  // Inside the family the cursor stands before it.
+  EXPECT_EQ(xterm.Rows, std::vector<std::string>({"\u5bb6     ", Narrow(kFamily) + "a", "b"}));
   for (size_t i = 1; i <= kFamily.size(); ++i) {
-    EXPECT_EQ(xterm.Points[i], (Position{0, 2})) << i;
+    EXPECT_EQ(xterm.Points[i], (Position{1, 0})) << i;
   }
-  EXPECT_EQ(xterm.Points.back(), (Position{1, 4}));
+  EXPECT_EQ(xterm.Points.back(), (Position{2, 1}));
   // Unmeasured, each code point moves the cursor by the C library's width.
   EXPECT_EQ(LayOut(L"", kLine, 7).Rows, xterm.Rows);
+  // A flag is kept whole too.
+  EXPECT_EQ(LayOut(L"abcd", L"\U0001F1E8\U0001F1F3", 5).Rows,
+            std::vector<std::string>({"abcd ", "\U0001F1E8\U0001F1F3"}));
 }
 
 TEST_F(ScreenTest, RewrapsRunsAsTheTerminalsDo) {
@@ -194,11 +197,12 @@ TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
   EXPECT_EQ(frame.Points[7], (Position{1, 2}));  // the line break after f
   EXPECT_EQ(frame.Points.back(), (Position{3, 2}));
   // While how the terminal rewraps is not known, the row above the cursor's
-  // ends by a line feed as well; the last row is filled with spaces, and one
-  // more under it.
+  // ends by a line feed as well. The lines after the cursor's are filled with
+  // spaces instead, so that the terminal keeps them in the cursor's line, and
+  // so are the last row and one more under it.
   Screen screen(Moves{});
-  EXPECT_EQ(screen.Draw(frame, {}, 5),
-            "\r\033[J> abcd\r\nef\r\n\r\ngh    " + std::string(6, ' ') + "\033[A\033[A\033[A\r");
+  EXPECT_EQ(screen.Draw(frame, {}, 5), "\r\033[J> abcd\r\nef" + std::string(4 + 6, ' ') + "gh" +
+                                           std::string(4 + 6, ' ') + "\033[A\033[A\033[A\r");
   // Rewrapped at 3 columns, "> abcd" is two rows; the line the cursor is on
   // starts a row of its own: the drawing starts two rows above the cursor.
   screen.Relocate({10, 0}, 3, 24);
