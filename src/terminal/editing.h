@@ -153,6 +153,11 @@ struct Editor {
   // size has settled, or at the next key.
   bool resizing = false;
   std::chrono::steady_clock::time_point resizedAt;
+  // Until then every drawing asks the terminal's width first: a while after
+  // a change of size and after a question's first drawing, since the size the
+  // system reports can lag behind the terminal's (see Width in editor.cc).
+  std::chrono::steady_clock::time_point askUntil;
+  int held = 0;  // times the drawing waited for the size to be passed on
   KillRing kills;
   Question question;
 
