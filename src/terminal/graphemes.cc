@@ -1,5 +1,6 @@
 #include "terminal/graphemes.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <utf8proc.h>
@@ -57,8 +58,33 @@ size_t ClusterEnd(std::wstring_view text, size_t from) {
   return end;
 }
 
+namespace {
+
+// Characters no rule joins to what is next to them: between two of them
+// there is always a boundary (printable ASCII, CJK ideographs, full-width
+// forms: none is a mark, a joiner, a prefix, a regional indicator, a jamo or
+// a pictograph).
+bool Plain(wchar_t c) {
+  uint32_t u = static_cast<uint32_t>(c);
+  return (u >= 0x20 && u < 0x7f) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xff01 && u <= 0xff5e);
+}
+
+// A boundary at or before at, near it when the text allows, so that finding
+// the cluster around a place reads the text from there, not from its start
+// (a long answer is not read whole at every key).
+size_t KnownBoundary(std::wstring_view text, size_t at) {
+  for (size_t q = std::min(at, text.size()); q > 0; --q) {
+    if (q < text.size() && Plain(text[q]) && Plain(text[q - 1])) {
+      return q;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 size_t BoundaryBefore(std::wstring_view text, size_t at) {
-  size_t start = 0;
+  size_t start = at > 0 ? KnownBoundary(text, at - 1) : 0;
   for (;;) {
     size_t end = ClusterEnd(text, start);
     if (end >= at || end == start) {
@@ -69,7 +95,7 @@ size_t BoundaryBefore(std::wstring_view text, size_t at) {
 }
 
 size_t BoundaryAfter(std::wstring_view text, size_t at) {
-  size_t start = 0;
+  size_t start = KnownBoundary(text, at);
   while (start < text.size()) {
     start = ClusterEnd(text, start);
     if (start > at) {

@@ -50,6 +50,8 @@ TEST_F(GraphemesTest, FindsTheCharactersTheUserSees) {
       L"\u1112\u1161\u11ab|\u1100\u1173\u11af|\ud55c",  // Hangul in jamo, then a syllable
       L"\u0301\u0301|a",                                // marks with no letter of their own
       L"a|\t|\u0301",                                   // a control character stands alone
+      // Plain characters around clusters, where a search may start.
+      L"a|b|\U0001F1E8\U0001F1F3|\U0001F1EF\U0001F1F5|c|d\u0301|\u4e2d|\u6587|\uff21|x\u200d|y",
   };
   for (const wchar_t* marked : kLines) {
     std::wstring text;
