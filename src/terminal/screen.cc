@@ -281,9 +281,8 @@ Located Locate(const Drawing& drawing, Rewrapping known, Position reported, int 
     before += RowsOf(run, width);
   }
   Position rewrapped = PlaceOf(drawing.Current, drawing.Cell, width);
-  int kept = drawing.RowsIntoCurrent;
   Rewrapping way = known;
-  if (way == Rewrapping::kUnknown && rewrapped.Row != kept) {
+  if (way == Rewrapping::kUnknown && rewrapped.Row != 0) {
     int keptColumn = std::min(drawing.Column, std::max(narrowest, 1) - 1);
     if (reported.Column != rewrapped.Column) {
       way = Rewrapping::kKeepsRows;
@@ -295,7 +294,7 @@ Located Locate(const Drawing& drawing, Rewrapping known, Position reported, int 
       way = Rewrapping::kRewraps;  // as most terminals do
     }
   }
-  return {way, before + (way == Rewrapping::kKeepsRows ? kept : rewrapped.Row)};
+  return {way, before + (way == Rewrapping::kKeepsRows ? 0 : rewrapped.Row)};
 }
 
 // ---- Drawing ----
@@ -305,16 +304,17 @@ namespace {
 std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
 
 // The frame's rows from first on, written from where row first goes: a row
-// the line fed, and the row before seam, end by a line feed; the others run
-// into each other, as the terminal wraps them. From row cursor on, a row the
-// line fed is filled with spaces instead, so that the terminal keeps what
-// follows in the line the cursor is on (see Screen).
-void WriteRows(const Frame& frame, int first, int seam, int cursor, std::string* out) {
+// the line fed ends by a line feed, and so does each row before the cursor's
+// when hard is set; the others run into each other, as the terminal wraps
+// them. From row cursor on, a row the line fed is filled with spaces
+// instead, so that the terminal keeps what follows in the line the cursor is
+// on (see Screen).
+void WriteRows(const Frame& frame, int first, int cursor, bool hard, std::string* out) {
   for (int r = first; r < static_cast<int>(frame.Rows.size()); ++r) {
     size_t before = static_cast<size_t>(r) - 1;
-    if (r > first && r - 1 >= cursor && frame.Broken[before] && r != seam) {
+    if (r > first && r - 1 >= cursor && frame.Broken[before]) {
       *out += Spaces(frame.Width - Used(frame.Cells[before]));
-    } else if (r > first && (frame.Broken[before] || r == seam)) {
+    } else if (r > first && (frame.Broken[before] || (hard && r <= cursor))) {
       *out += "\r\n";
     }
     *out += frame.Rows[static_cast<size_t>(r)];
@@ -379,8 +379,7 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   out += moves_.ClearDown;
   Position target = frame.Points[std::min(point, frame.Points.size() - 1)];
   bool known = way_ != Rewrapping::kUnknown;
-  int seam = known ? -1 : target.Row;
-  WriteRows(frame, first, seam, target.Row, &out);
+  WriteRows(frame, first, target.Row, true, &out);
   // What is under the line is wrapped into it: the line's last row is filled
   // with spaces, and each row under it.
   int width = frame.Width;
@@ -406,30 +405,15 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
     out += moves_.Right;
   }
 
-  // What the terminal keeps together, to find the first row again.
-  int start = seam >= 0 ? seam : target.Row;
-  while (start > 0 && !frame.Broken[static_cast<size_t>(start) - 1] && seam < 0) {
-    --start;
-  }
+  // What the terminal keeps together, to find the first row again: each
+  // row above the cursor's alone, and the cursor's row with what follows.
   Drawing drawing;
   drawing.Width = width;
-  LineCells run;
-  for (int r = 0; r < start; ++r) {
-    const std::vector<int>& cells = frame.Cells[static_cast<size_t>(r)];
-    run.insert(run.end(), cells.begin(), cells.end());
-    if (frame.Broken[static_cast<size_t>(r)] || r + 1 == start) {
-      drawing.Before.push_back(std::move(run));
-      run.clear();
-    }
+  for (int r = 0; r < target.Row; ++r) {
+    drawing.Before.push_back(frame.Cells[static_cast<size_t>(r)]);
   }
-  for (int r = start; r <= target.Row; ++r) {
-    const std::vector<int>& cells = frame.Cells[static_cast<size_t>(r)];
-    if (r == target.Row) {
-      drawing.Cell = drawing.Current.size() + CellAt(cells, target.Column);
-    }
-    drawing.Current.insert(drawing.Current.end(), cells.begin(), cells.end());
-  }
-  drawing.RowsIntoCurrent = target.Row - start;
+  drawing.Current = frame.Cells[static_cast<size_t>(target.Row)];
+  drawing.Cell = CellAt(drawing.Current, target.Column);
   drawing.Column = target.Column;
   drawing_ = std::move(drawing);
   cursor_ = target;
@@ -455,7 +439,7 @@ std::string Screen::Finish(const Frame& frame) {
   std::string out;
   int first = ToTop(frame.Width, &out);
   out += moves_.ClearDown;
-  WriteRows(frame, first, -1, static_cast<int>(frame.Rows.size()), &out);
+  WriteRows(frame, first, static_cast<int>(frame.Rows.size()), false, &out);
   out += "\r\n";
   drawn_ = false;
   top_ = 0;

@@ -79,9 +79,8 @@ Position PlaceOf(const LineCells& run, size_t cell, int width);
 struct Drawing {
   int Width = 80;
   std::vector<LineCells> Before;  // the lines above the one the cursor is on
-  LineCells Current;              // the line the cursor is on, from its first row
+  LineCells Current;              // the cursor's row (the first of its line)
   size_t Cell = 0;                // the cell of Current the cursor stands on
-  int RowsIntoCurrent = 0;        // the rows of Current above the cursor's
   int Column = 0;                 // the cursor's column
 };
 
@@ -117,14 +116,17 @@ struct Moves {
 
 // What has been drawn, and the bytes that draw the next state over it.
 //
-// While how the terminal rewraps is not known, the rows above the cursor's
-// are ended by a line feed rather than wrapped into it, so that whichever way
-// the terminal rewraps, it rewraps them alike; and a line is kept under the
-// cursor's. Once known, the prompt and the line are wrapped as one. What
+// Each row above the cursor's is ended by a line feed rather than wrapped
+// into the next, so that whichever way the terminal rewraps, it rewraps them
+// alike, and a wider window joins none of them (tmux 3.3a, joining rows where
+// a wide character no longer fits at the end of one, splits the line there
+// for good and puts the cursor a row above its character). While how the
+// terminal rewraps is not known, a line is kept under the cursor's. What
 // comes after the cursor's row is wrapped into it: the lines of an answer of
 // several lines (a line break filled out with spaces) and what is drawn under
 // the line, so that a terminal that keeps the cursor's rows keeps those too
-// (xterm.js moves the cursor when it rewraps lines below it).
+// (xterm.js moves the cursor when it rewraps lines below it). The line taken
+// (Finish) is wrapped as one, as the terminal would wrap it.
 class Screen {
  public:
   explicit Screen(Moves moves) : moves_(std::move(moves)) {}

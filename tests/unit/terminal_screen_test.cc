@@ -175,15 +175,22 @@ TEST_F(ScreenTest, TellsHowTheTerminalRewrapsFromWhereItPutTheCursor) {
     EXPECT_EQ(got.Way, c.way) << c.what;
     EXPECT_EQ(got.RowsAbove, c.rowsAbove) << c.what;
   }
-  // One line from the prompt on, the cursor on its second row.
-  Drawing whole;
-  whole.Width = 10;
-  whole.Current = LineCells(25, 1);
-  whole.Cell = 13;
-  whole.RowsIntoCurrent = 1;
-  whole.Column = 3;
-  EXPECT_EQ(Locate(whole, kRewraps, {}, 5, 5, std::nullopt).RowsAbove, 2);
-  EXPECT_EQ(Locate(whole, kKeepsRows, {}, 5, 5, std::nullopt).RowsAbove, 1);
+  // The rows above the cursor's end by a line feed, known how the terminal
+  // rewraps or not: a wider window joins none of them, and the drawing
+  // starts as many rows above the cursor as there were.
+  for (Rewrapping way : {kUnknown, kRewraps}) {
+    Screen screen(Moves{});
+    if (way == kRewraps) {  // learnt from a first change of width
+      screen.Draw(LayOut(L"> ", L"abcdef", 5), {}, 6);
+      screen.Relocate({10, 0}, 3, 24);  // the cursor moved with its character
+      ASSERT_EQ(screen.Way(), kRewraps);
+    }
+    Frame frame = LayOut(L"> ", L"abcdef", 5);
+    EXPECT_TRUE(screen.Draw(frame, {}, 6).find("> abc\r\ndef") != std::string::npos);
+    screen.Relocate({10, 3}, 10, 24);
+    EXPECT_TRUE(
+        screen.Draw(LayOut(L"> ", L"abcdef", 10), {}, 6).starts_with("\r\033[A\033[J> abcdef"));
+  }
 }
 
 TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
