@@ -5,27 +5,15 @@
 
 #include <utf8proc.h>
 
-#ifdef GIT_CMSG_UTF8PROC_SONAME
 #include "base/library.h"
-#endif
 #include "terminal/locale.h"
 
 namespace {
 
 using BreakCall = utf8proc_bool (*)(utf8proc_int32_t, utf8proc_int32_t, utf8proc_int32_t*);
 
-#ifdef GIT_CMSG_UTF8PROC_SONAME
-BreakCall Load() {
-  BreakCall call = nullptr;
-  FindCall(OpenLibrary(GIT_CMSG_UTF8PROC_SONAME), "utf8proc_grapheme_break_stateful", &call);
-  return call;
-}
-#else
-BreakCall Load() { return utf8proc_grapheme_break_stateful; }
-#endif
-
 BreakCall Rules() {
-  static const BreakCall call = Load();
+  static const BreakCall call = UTF8PROC_CALL(utf8proc_grapheme_break_stateful);
   return call;
 }
 

@@ -7,32 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "terminal/locale.h"
+#include "terminal_utf8_fixture.h"
 
 namespace {
 
-class GraphemesTest : public testing::Test {
+class GraphemesTest : public Utf8Test {
  protected:
   void SetUp() override {
-    ctype_ = OpenUtf8Ctype();
-    ASSERT_NE(ctype_, locale_t{}) << "no UTF-8 locale";
-    scope_ = std::make_unique<CtypeScope>(ctype_);
+    Utf8Test::SetUp();
     ASSERT_TRUE(LoadClusterRules()) << "utf8proc could not be loaded";
   }
-  void TearDown() override {
-    scope_.reset();
-    freelocale(ctype_);
-  }
-
- private:
-  locale_t ctype_{};
-  std::unique_ptr<CtypeScope> scope_;
 };
-
-std::string Narrow(std::wstring_view text) {
-  std::string out;
-  AppendNarrow(text, &out);
-  return out;
-}
 
 // Each row is a line with its characters parted by "|".
 TEST_F(GraphemesTest, FindsTheCharactersTheUserSees) {

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "terminal/locale.h"
+#include "terminal_utf8_fixture.h"
 
 namespace {
 
@@ -40,23 +41,7 @@ void Apply(const LineChange& change, Line* line) {
   line->cursor = change.Cursor;
 }
 
-// Characters are measured in a UTF-8 character type, as the editor does.
-class LineEditTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ctype_ = OpenUtf8Ctype();
-    ASSERT_NE(ctype_, locale_t{}) << "no UTF-8 locale";
-    scope_ = std::make_unique<CtypeScope>(ctype_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    freelocale(ctype_);
-  }
-
- private:
-  locale_t ctype_{};
-  std::unique_ptr<CtypeScope> scope_;
-};
+class LineEditTest : public Utf8Test {};
 
 TEST_F(LineEditTest, MovesAndErasesWholeCharacters) {
   struct Case {

@@ -7,32 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "terminal/locale.h"
+#include "terminal_utf8_fixture.h"
 
 namespace {
 
-std::string Narrow(std::wstring_view text) {
-  std::string out;
-  AppendNarrow(text, &out);
-  return out;
-}
-
-// Widths are those of a UTF-8 character type, as the editor uses.
-class ScreenTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ctype_ = OpenUtf8Ctype();
-    ASSERT_NE(ctype_, locale_t{}) << "no UTF-8 locale";
-    scope_ = std::make_unique<CtypeScope>(ctype_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    freelocale(ctype_);
-  }
-
- private:
-  locale_t ctype_{};
-  std::unique_ptr<CtypeScope> scope_;
-};
+class ScreenTest : public Utf8Test {};
 
 struct LayoutCase {
   std::wstring prompt, line;
