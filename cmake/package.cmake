@@ -3,9 +3,9 @@
 # Depends is git, what dpkg-shlibdeps finds for the binary (libc for the usual
 # build, where libstdc++ and libgcc are linked in; nothing for a
 # GIT_CMSG_STATIC build, which has everything linked in) and, since the
-# program loads libedit (on a terminal) and utf8proc (for an option error) by
-# their sonames, where dpkg-shlibdeps cannot see them, the packages that
-# provide those, at the versions their shlibs files ask for.
+# program loads libedit and utf8proc (on a terminal; utf8proc also for an
+# option error) by their sonames, where dpkg-shlibdeps cannot see them, the
+# packages that provide those, at the versions their shlibs files ask for.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME git-cmsg)
 set(CPACK_PACKAGE_VENDOR git-cmsg)

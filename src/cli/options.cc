@@ -2,9 +2,7 @@
 
 #include <utf8proc.h>
 
-#ifdef GIT_CMSG_UTF8PROC_SONAME
 #include "base/library.h"
-#endif
 #include "base/text.h"
 
 namespace {
@@ -56,15 +54,6 @@ ParseResult Error(std::string message) {
 // utf8proc is loaded only when a character beyond ASCII needs it, so that
 // start-up maps nothing more than libc; nullptr when it cannot be had.
 using CategoryCall = utf8proc_category_t (*)(utf8proc_int32_t);
-#ifdef GIT_CMSG_UTF8PROC_SONAME
-CategoryCall LoadCategory() {
-  CategoryCall call = nullptr;
-  FindCall(OpenLibrary(GIT_CMSG_UTF8PROC_SONAME), "utf8proc_category", &call);
-  return call;
-}
-#else
-CategoryCall LoadCategory() { return utf8proc_category; }
-#endif
 
 bool IsPrintable(char32_t cp) {
   if (cp == ' ') {
@@ -73,7 +62,7 @@ bool IsPrintable(char32_t cp) {
   if (cp < 0x80) {
     return cp > ' ' && cp < 0x7f;  // ASCII letters, digits, punctuation, symbols
   }
-  static const CategoryCall category = LoadCategory();
+  static const CategoryCall category = UTF8PROC_CALL(utf8proc_category);
   if (category == nullptr) {
     return false;  // escaped: shown as a number rather than maybe wrongly
   }

@@ -20,7 +20,14 @@
 // is read, and only then are signal handlers installed: an interrupt or quit
 // restores the terminal and ends the program by the same signal, a
 // suspension restores it and redraws the line on continuing, and a change of
-// window size redraws the line. A paste is text: it never ends the answer.
+// window size redraws the line once the size has settled. A paste is text: it
+// never ends the answer.
+//
+// The terminal is asked where its cursor is (ESC [ 6 n) at a question's first
+// drawing and after a change of size, which tells its width and where the
+// prompt went, and the first time a character is shown whose width terminals
+// disagree on; its replies are read out of the input while awaited, never as
+// keys. A terminal that does not answer in time is not asked again.
 
 // What one question asks of the editor. Every callback is optional and is
 // called only when the user asks for what it gives.

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "terminal/graphemes.h"
 #include "terminal/locale.h"
 
 namespace {
@@ -33,14 +34,17 @@ std::pair<size_t, size_t> KillRange(LineView line, KillCommand command, SpaceTes
   size_t from = cursor;
   size_t to = cursor;
   switch (command) {
-    case KillCommand::kSpaceWord:
-      while (from > 0 && IsSpace(isSpace, text[from - 1])) {
-        --from;
+    case KillCommand::kSpaceWord: {
+      // A character is white space by the first code point of its cluster.
+      auto spaceBefore = [&](size_t p) { return IsSpace(isSpace, text[BoundaryBefore(text, p)]); };
+      while (from > 0 && spaceBefore(from)) {
+        from = BoundaryBefore(text, from);
       }
-      while (from > 0 && !IsSpace(isSpace, text[from - 1])) {
-        --from;
+      while (from > 0 && !spaceBefore(from)) {
+        from = BoundaryBefore(text, from);
       }
       break;
+    }
     case KillCommand::kWordBack:
       while (from > 0 && !InWord(text[from - CharacterBefore(text, from)])) {
         from -= CharacterBefore(text, from);
@@ -118,29 +122,16 @@ std::wstring Shown(std::wstring_view line, bool multiline) {
   return shown;
 }
 
-size_t CharacterBefore(std::wstring_view text, size_t at) {
-  if (at == 0) {
-    return 0;
-  }
-  size_t p = at - 1;
-  while (p > 0 && Attached(text[p])) {
-    --p;
-  }
-  return at - p;
-}
+size_t CharacterBefore(std::wstring_view text, size_t at) { return at - BoundaryBefore(text, at); }
 
 size_t CharacterUnder(std::wstring_view text, size_t at) {
-  size_t p = at;
-  while (p < text.size() && Attached(text[p])) {
-    ++p;
+  size_t end = BoundaryAfter(text, at);
+  // Marks at the start of the line, with no character of their own, go with
+  // the character after them.
+  if (at < text.size() && Attached(text[at]) && BoundaryBefore(text, end) == at) {
+    end = BoundaryAfter(text, end);
   }
-  if (p < text.size()) {
-    ++p;
-  }
-  while (p < text.size() && Attached(text[p])) {
-    ++p;
-  }
-  return p - at;
+  return end - at;
 }
 
 std::optional<LineChange> Edit(LineView line, LineCommand command) {

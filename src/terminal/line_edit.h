@@ -51,10 +51,13 @@ std::wstring AsTyped(std::wstring_view text, bool multiline);
 // answer may have several lines, else a space (one recalled by Ctrl-R).
 std::wstring Shown(std::wstring_view line, bool multiline);
 
-// The characters from at back to the start of the character before it: a
-// combining mark or another character of no width belongs to the one before
-// it, so the cursor moves over, and erasing takes, both together. 0 at the
-// start.
+// A character here is one the user sees, a cluster of graphemes.h: a letter
+// with its combining marks, a flag, an emoji with its skin tone or joined to
+// others, a Hangul syllable in jamo. The cursor moves over, and erasing
+// takes, all of it together.
+
+// The characters from at back to the start of the character before it; from
+// inside one (typing can join characters), back to its start. 0 at the start.
 size_t CharacterBefore(std::wstring_view text, size_t at);
 
 // The characters from at to the end of the character under it: marks without

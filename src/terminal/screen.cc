@@ -1,10 +1,40 @@
 #include "terminal/screen.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include "terminal/graphemes.h"
 #include "terminal/locale.h"
 
+bool WidthInDoubt(std::wstring_view cluster) {
+  for (wchar_t c : cluster) {
+    uint32_t code = static_cast<uint32_t>(c);
+    if (code == 0x200D ||                        // zero width joiner
+        code == 0xFE0E || code == 0xFE0F ||      // text and emoji presentation
+        code == 0x20E3 ||                        // combining enclosing keycap
+        (code >= 0x1F1E6 && code <= 0x1F1FF) ||  // regional indicators
+        (code >= 0x1F3FB && code <= 0x1F3FF) ||  // skin tones
+        (code >= 0xE0020 && code <= 0xE007F)) {  // tags
+      return true;
+    }
+  }
+  return false;
+}
+
 namespace {
+
+const std::vector<int>* MeasuredFor(const MeasuredWidths* measured, std::wstring_view cluster) {
+  if (measured == nullptr) {
+    return nullptr;
+  }
+  auto found = measured->find(cluster);
+  return found != measured->end() && found->second.size() == cluster.size() ? &found->second
+                                                                            : nullptr;
+}
+
+// A measured advance, kept to what a cell can be.
+int Advance(int measured) { return std::clamp(measured, 0, 2); }
 
 class Builder {
  public:
@@ -13,62 +43,63 @@ class Builder {
     NewRow();
   }
 
-  // One glyph of the given width; text is what the terminal is sent for it.
-  void Glyph(std::wstring_view text, int width) {
-    if (width == 0) {
-      Append(text);  // joins the cell before it
+  // What moves the cursor on by width columns (0: joins the cell before it);
+  // text is what the terminal is sent for it. What does not fit is wrapped
+  // by the terminal to the next row.
+  void Put(std::wstring_view text, int width) {
+    if (width <= 0) {
+      Append(text);
       return;
     }
-    if (column_ + width > frame_.Width) {
-      while (column_ < frame_.Width) {
-        Put(L" ", 1);  // the columns a wide character cannot use
-      }
-    }
-    if (column_ >= frame_.Width) {
+    if (column_ + width > frame_.Width && column_ > 0) {
       NewRow();
     }
-    Put(text, width);
+    Settle({row_, column_});
+    Append(text);
+    frame_.Cells.back().push_back(width);
+    column_ += width;
   }
 
-  // A line feed in the line: the row ends here.
-  void Break() {
-    frame_.Broken.back() = true;
-    NewRow();
-  }
-
-  void Character(wchar_t c) {
-    if (c == L'\n') {
-      Break();
-      return;
+  // One character, a cluster, as the terminal draws it. One of several cells
+  // is not parted between rows: it goes to the next row whole, the columns it
+  // leaves filled with spaces, where the terminal would part it (and tmux not
+  // join its parts again).
+  void Character(std::wstring_view cluster, const MeasuredWidths* measured) {
+    const std::vector<int>* advances = MeasuredFor(measured, cluster);
+    std::vector<int> widths;
+    for (size_t i = 0; i < cluster.size() && (advances != nullptr || Plain(cluster[i])); ++i) {
+      widths.push_back(advances != nullptr ? Advance((*advances)[i])
+                                           : std::min(ColumnsOf(cluster[i]), 2));
     }
-    if (c == L'\t') {
-      do {
-        Glyph(L" ", 1);
-      } while (column_ % 8 != 0);
-      return;
-    }
-    // wchar_t is unsigned on some targets (32-bit ARM).
-    unsigned long code = static_cast<unsigned long>(c);
-    if (code < 0x20 || code == 0x7f) {
-      wchar_t caret[] = {L'^', static_cast<wchar_t>(c == 0x7f ? L'?' : c + 0x40)};
-      Glyph({caret, 1}, 1);
-      Glyph({caret + 1, 1}, 1);
-      return;
-    }
-    int width = ColumnsOf(c);
-    if (width < 0) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "\\U+%04lX", static_cast<unsigned long>(c));
-      for (const char* p = hex; *p != '\0'; ++p) {
-        wchar_t w = static_cast<unsigned char>(*p);
-        Glyph({&w, 1}, 1);
+    if (widths.size() < cluster.size()) {
+      for (wchar_t c : cluster) {
+        CodePoint(c);
       }
       return;
     }
-    Glyph({&c, 1}, width > 2 ? 2 : width);
+    int cells = 0;
+    int total = 0;
+    for (int w : widths) {
+      cells += w > 0 ? 1 : 0;
+      total += w;
+    }
+    if (cells > 1 && total <= frame_.Width && column_ + total > frame_.Width && column_ > 0) {
+      while (column_ < frame_.Width) {
+        Append(L" ");
+        frame_.Cells.back().push_back(1);
+        ++column_;
+      }
+    }
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      Put(cluster.substr(i, 1), widths[i]);
+    }
   }
 
-  // Where the next glyph of width 1 would start.
+  // The cursor before the next character stands where its first cell will:
+  // these points wait for it.
+  void Await(size_t point) { waiting_.push_back(point); }
+
+  // Where the cursor stands after what is laid out.
   Position Here() const {
     if (column_ >= frame_.Width) {
       return {row_ + 1, 0};
@@ -76,24 +107,67 @@ class Builder {
     return {row_, column_};
   }
 
-  // Where the glyph drawn first for c starts.
-  Position Before(wchar_t c) const {
-    if (c == L'\n') {
-      return Here();
+  Frame Take(std::vector<Position> points) {
+    Settle(Here());
+    for (auto [point, at] : settled_) {
+      points[point] = at;
     }
-    int width = c == L'\t' ? 1 : ColumnsOf(c);
-    if (width < 1) {
-      width = 1;
+    frame_.Points = std::move(points);
+    // The end may stand at the start of a row nothing has been drawn on yet.
+    while (static_cast<int>(frame_.Rows.size()) <= frame_.Points.back().Row) {
+      NewRow();
     }
-    if (column_ + width > frame_.Width) {
-      return {row_ + 1, 0};
-    }
-    return Here();
+    return std::move(frame_);
   }
 
-  Frame Take() { return std::move(frame_); }
-
  private:
+  // Drawn as it is, its width the C library's.
+  static bool Plain(wchar_t c) {
+    unsigned long code = static_cast<unsigned long>(c);
+    return code >= 0x20 && code != 0x7f && ColumnsOf(c) >= 0;
+  }
+
+  void CodePoint(wchar_t c) {
+    if (c == L'\n') {
+      Settle(Here());
+      frame_.Broken.back() = true;
+      NewRow();
+      return;
+    }
+    if (c == L'\t') {
+      do {
+        Put(L" ", 1);
+      } while (column_ % 8 != 0);
+      return;
+    }
+    // wchar_t is unsigned on some targets (32-bit ARM).
+    unsigned long code = static_cast<unsigned long>(c);
+    if (code < 0x20 || code == 0x7f) {
+      wchar_t caret[] = {L'^', static_cast<wchar_t>(c == 0x7f ? L'?' : c + 0x40)};
+      Put({caret, 1}, 1);
+      Put({caret + 1, 1}, 1);
+      return;
+    }
+    int width = ColumnsOf(c);
+    if (width < 0) {
+      char hex[24];
+      std::snprintf(hex, sizeof hex, "\\U+%04lX", code);
+      for (const char* p = hex; *p != '\0'; ++p) {
+        wchar_t w = static_cast<unsigned char>(*p);
+        Put({&w, 1}, 1);
+      }
+      return;
+    }
+    Put({&c, 1}, width > 2 ? 2 : width);
+  }
+
+  void Settle(Position at) {
+    for (size_t point : waiting_) {
+      settled_.emplace_back(point, at);
+    }
+    waiting_.clear();
+  }
+
   void NewRow() {
     frame_.Rows.emplace_back();
     frame_.Cells.emplace_back();
@@ -102,206 +176,287 @@ class Builder {
     column_ = 0;
   }
 
-  void Put(std::wstring_view text, int width) {
-    if (column_ >= frame_.Width) {
-      NewRow();
-    }
-    Append(text);
-    frame_.Cells.back().push_back(width);
-    column_ += width;
-  }
-
   void Append(std::wstring_view text) { AppendNarrow(text, &frame_.Rows.back()); }
 
   Frame frame_;
   int row_ = 0;
   int column_ = 0;
+  std::vector<size_t> waiting_;
+  std::vector<std::pair<size_t, Position>> settled_;
 };
+
+int Used(const std::vector<int>& cells) {
+  int used = 0;
+  for (int width : cells) {
+    used += width;
+  }
+  return used;
+}
 
 }  // namespace
 
-Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width) {
+Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width,
+             const MeasuredWidths* measured) {
   Builder builder(width);
-  for (wchar_t c : prompt) {
-    int w = ColumnsOf(c);
-    builder.Glyph({&c, 1}, w < 0 ? 0 : w);
+  for (size_t start = 0; start < prompt.size();) {
+    size_t end = ClusterEnd(prompt, start);
+    builder.Character(prompt.substr(start, end - start), measured);
+    start = end;
   }
-  std::vector<Position> points;
-  points.reserve(line.size() + 1);
-  for (wchar_t c : line) {
-    points.push_back(ColumnsOf(c) == 0 && c != L'\n' ? builder.Here() : builder.Before(c));
-    builder.Character(c);
+  std::vector<Position> points(line.size() + 1);
+  for (size_t start = 0; start < line.size();) {
+    size_t end = ClusterEnd(line, start);
+    for (size_t i = start; i < end; ++i) {
+      builder.Await(i);
+    }
+    builder.Character(line.substr(start, end - start), measured);
+    start = end;
   }
-  points.push_back(builder.Here());
-  Frame frame = builder.Take();
-  frame.Points = std::move(points);
-  // The end may stand at the start of a row nothing has been drawn on yet.
-  while (static_cast<int>(frame.Rows.size()) <= frame.Points.back().Row) {
-    frame.Rows.emplace_back();
-    frame.Cells.emplace_back();
-    frame.Broken.push_back(false);
-  }
-  return frame;
+  builder.Await(line.size());
+  return builder.Take(std::move(points));
 }
 
-int RowsAboveAfterRewrap(const Frame& drawn, Position cursor, int newWidth) {
-  if (newWidth <= 0 || drawn.Rows.empty()) {
-    return cursor.Row;
-  }
-  // Counted in columns, as the terminal counts its cells: the cursor keeps
-  // its column of the wrapped line, or goes to the line's end when it stood
-  // past the last cell used in its row.
-  auto used = [&drawn](size_t row) {
-    int columns = 0;
-    for (int width : drawn.Cells[row]) {
-      columns += width;
-    }
-    return columns;
-  };
-  size_t row = static_cast<size_t>(cursor.Row);
-  bool atEnd = row >= drawn.Cells.size() || cursor.Column >= used(row);
-  long offset = cursor.Column;
-  for (size_t r = 0; r < row && r < drawn.Cells.size(); ++r) {
-    offset += used(r);
-  }
-  int rows = 0;
-  int column = 0;
-  long at = 0;
-  for (size_t r = 0; r < drawn.Cells.size(); ++r) {
-    if (r > 0 && drawn.Broken[r - 1]) {
-      ++rows;
-      column = 0;
-    }
-    for (int width : drawn.Cells[r]) {
-      if (column + width > newWidth) {
-        ++rows;
-        column = 0;
-      }
-      if (!atEnd && at == offset) {
-        return rows;
-      }
-      column += width;
-      at += width;
-    }
-    if (atEnd && r == row) {
-      return rows;
-    }
-  }
-  return rows;
-}
-
-std::string FitColumns(std::string_view text, int columns) {
+std::string FitColumns(std::string_view text, int columns, const MeasuredWidths* measured) {
   std::wstring wide = Widen(text);
   size_t n = 0;
   int used = 0;
   while (n < wide.size()) {
-    int w = ColumnsOf(wide[n]);
-    if (w < 0) {
-      w = 1;
+    size_t end = ClusterEnd(wide, n);
+    std::wstring_view cluster = std::wstring_view(wide).substr(n, end - n);
+    int w = 0;
+    const std::vector<int>* advances = MeasuredFor(measured, cluster);
+    for (size_t i = 0; i < cluster.size(); ++i) {
+      int cell = advances != nullptr ? Advance((*advances)[i]) : ColumnsOf(cluster[i]);
+      w += cell < 0 ? 1 : cell;
     }
     if (used + w > columns) {
       break;
     }
     used += w;
-    ++n;
+    n = end;
   }
   std::string out;
   AppendNarrow(std::wstring_view(wide).substr(0, n), &out);
   return out;
 }
 
-std::string Screen::ToTop(int width) const {
-  std::string out = "\r";
-  if (!drawn_) {
-    return out;
+// ---- When the window changes width ----
+
+// A cell that does not fit in what is left of a row starts the next, as the
+// terminals rewrap: the same rule the terminal wrapped them by at first.
+int RowsOf(const LineCells& run, int width) {
+  int row = 0;
+  int column = 0;
+  for (int w : run) {
+    if (column + w > width && column > 0) {
+      ++row;
+      column = 0;
+    }
+    column += w;
   }
-  // A window whose width changed since the last drawing has rewrapped it:
-  // back to where the prompt now starts, and clear what the rewrap left.
-  bool rewrapped = width != frame_.Width;
-  int rows = rewrapped ? RowsAboveAfterRewrap(frame_, cursor_, width) : cursor_.Row;
-  for (int i = 0; i < rows; ++i) {
-    out += moves_.Up;
-  }
-  if (rewrapped) {
-    out += moves_.ClearDown;
-  }
-  return out;
+  return row + 1;
 }
+
+// Past the last cell: where one more, one column wide, would go.
+Position PlaceOf(const LineCells& run, size_t cell, int width) {
+  int row = 0;
+  int column = 0;
+  for (size_t i = 0;; ++i) {
+    int w = i < run.size() ? run[i] : 1;
+    if (column + w > width && column > 0) {
+      ++row;
+      column = 0;
+    }
+    if (i >= cell) {
+      return {row, column};
+    }
+    column += w;
+  }
+}
+
+Located Locate(const Drawing& drawing, Rewrapping known, Position reported, int width,
+               int narrowest, std::optional<int> rowBefore) {
+  int before = 0;
+  for (const LineCells& run : drawing.Before) {
+    before += RowsOf(run, width);
+  }
+  Position rewrapped = PlaceOf(drawing.Current, drawing.Cell, width);
+  Rewrapping way = known;
+  if (way == Rewrapping::kUnknown && rewrapped.Row != 0) {
+    int keptColumn = std::min(drawing.Column, std::max(narrowest, 1) - 1);
+    if (reported.Column != rewrapped.Column) {
+      way = Rewrapping::kKeepsRows;
+    } else if (reported.Column != keptColumn) {
+      way = Rewrapping::kRewraps;
+    } else if (rowBefore) {
+      way = reported.Row < *rowBefore ? Rewrapping::kRewraps : Rewrapping::kKeepsRows;
+    } else {
+      way = Rewrapping::kRewraps;  // as most terminals do
+    }
+  }
+  return {way, before + (way == Rewrapping::kKeepsRows ? 0 : rewrapped.Row)};
+}
+
+// ---- Drawing ----
 
 namespace {
 
-bool Full(const Frame& frame, size_t row) {
-  int used = 0;
-  for (int width : frame.Cells[row]) {
-    used += width;
+std::string Spaces(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
+
+// The frame's rows from first on, written from where row first goes: a row
+// the line fed ends by a line feed, and so does each row before the cursor's
+// when hard is set; the others run into each other, as the terminal wraps
+// them. From row cursor on, a row the line fed is filled with spaces
+// instead, so that the terminal keeps what follows in the line the cursor is
+// on (see Screen).
+void WriteRows(const Frame& frame, int first, int cursor, bool hard, std::string* out) {
+  for (int r = first; r < static_cast<int>(frame.Rows.size()); ++r) {
+    size_t before = static_cast<size_t>(r) - 1;
+    if (r > first && r - 1 >= cursor && frame.Broken[before]) {
+      *out += Spaces(frame.Width - Used(frame.Cells[before]));
+    } else if (r > first && (frame.Broken[before] || (hard && r <= cursor))) {
+      *out += "\r\n";
+    }
+    *out += frame.Rows[static_cast<size_t>(r)];
   }
-  return used >= frame.Width;
 }
 
-// The rows of the frame, written from the start of its first row; the cursor
-// ends after the last one, everything after it cleared.
-void WriteRows(const Frame& frame, const Moves& moves, std::string* out) {
-  for (size_t r = 0; r < frame.Rows.size(); ++r) {
-    if (r > 0) {
-      bool full = Full(frame, r - 1);
-      if (!full || frame.Broken[r - 1]) {
-        // A row a line feed ended; when it is full, the cursor waits at its
-        // margin and the terminal would join the next row to it.
-        if (!full) {
-          *out += moves.ClearDown;
-        }
-        *out += "\r\n";
-      } else if (frame.Rows[r].empty()) {
-        // Into the row after a full one, which the terminal enters only when
-        // something is written: a space, taken back at once.
-        *out += " \r";
-      }
-    }
-    *out += frame.Rows[r];
+// The cell a column of a row starts, counted from the row's first.
+size_t CellAt(const std::vector<int>& cells, int column) {
+  size_t i = 0;
+  for (int at = 0; i < cells.size() && at < column; ++i) {
+    at += cells[i];
   }
-  *out += moves.ClearDown;
+  return i;
 }
 
 }  // namespace
 
-std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& below, size_t point) {
-  std::string out = ToTop(frame.Width);
-  WriteRows(frame, moves_, &out);
-  int row = static_cast<int>(frame.Rows.size()) - 1;
-  for (const std::string& text : below) {
-    out += "\r\n";
-    out += FitColumns(text, frame.Width - 1);
-    ++row;
+void Screen::Resized(int width) { narrowest_ = std::min(narrowest_, width); }
+
+void Screen::Relocate(Position reported, int width, int height) {
+  if (!drawn_) {
+    return;
   }
-  Position target = frame.Points[point < frame.Points.size() ? point : frame.Points.size() - 1];
-  for (; row > target.Row; --row) {
+  std::optional<int> before = heightBefore_ == height ? rowBefore_ : std::nullopt;
+  Located located = Locate(drawing_, way_, reported, width, std::min(narrowest_, width), before);
+  way_ = located.Way;
+  relocatedWidth_ = width;
+  relocatedCursorRow_ = reported.Row;
+  relocatedStart_ = reported.Row - located.RowsAbove;
+}
+
+int Screen::ToTop(int width, std::string* out) {
+  *out += '\r';
+  if (!drawn_) {
+    return 0;
+  }
+  int up = cursor_.Row - top_;
+  int first = top_;
+  if (width != drawing_.Width) {
+    if (relocatedWidth_ == width) {
+      up = relocatedCursorRow_ - std::max(relocatedStart_, 0);
+      first = std::max(-relocatedStart_, 0);
+      screenTop_ = relocatedStart_;
+    } else {
+      // Not asked (the terminal does not answer): as most terminals rewrap.
+      Rewrapping way = way_ == Rewrapping::kUnknown ? Rewrapping::kRewraps : way_;
+      up = Locate(drawing_, way, {}, width, width, std::nullopt).RowsAbove;
+      first = 0;
+      screenTop_.reset();
+    }
+  }
+  for (int i = 0; i < up; ++i) {
+    *out += moves_.Up;
+  }
+  return first;
+}
+
+std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& below, size_t point,
+                         const MeasuredWidths* measured) {
+  std::string out;
+  int first = ToTop(frame.Width, &out);
+  out += moves_.ClearDown;
+  Position target = frame.Points[std::min(point, frame.Points.size() - 1)];
+  bool known = way_ != Rewrapping::kUnknown;
+  WriteRows(frame, first, target.Row, true, &out);
+  // What is under the line is wrapped into it: the line's last row is filled
+  // with spaces, and each row under it.
+  int width = frame.Width;
+  int last = static_cast<int>(frame.Rows.size()) - 1;
+  out += Spaces(width - Used(frame.Cells.back()));
+  std::vector<std::string> rows = below;
+  if (!known && rows.empty()) {
+    rows.emplace_back();  // a line kept under the cursor's: see Locate
+  }
+  for (const std::string& text : rows) {
+    std::string fitted = FitColumns(text, width - 1, measured);
+    out += fitted;
+    std::wstring wide = Widen(fitted);
+    Frame laid = LayOut(L"", wide, width, measured);
+    out += Spaces(width - Used(laid.Cells.front()));
+    ++last;
+  }
+  for (int row = last; row > target.Row; --row) {
     out += moves_.Up;
   }
   out += '\r';
   for (int i = 0; i < target.Column; ++i) {
     out += moves_.Right;
   }
-  frame_ = frame;
+
+  // What the terminal keeps together, to find the first row again: each
+  // row above the cursor's alone, and the cursor's row with what follows.
+  Drawing drawing;
+  drawing.Width = width;
+  for (int r = 0; r < target.Row; ++r) {
+    drawing.Before.push_back(frame.Cells[static_cast<size_t>(r)]);
+  }
+  drawing.Current = frame.Cells[static_cast<size_t>(target.Row)];
+  drawing.Cell = CellAt(drawing.Current, target.Column);
+  drawing.Column = target.Column;
+  drawing_ = std::move(drawing);
   cursor_ = target;
+  top_ = first;
   drawn_ = true;
+  narrowest_ = width;
+  relocatedWidth_ = 0;
+  // The screen row the cursor is on now: the drawing scrolled the screen
+  // when it went past the last row.
+  rowBefore_.reset();
+  if (screenTop_ && height_ > 0) {
+    int bottom = *screenTop_ + last;
+    if (bottom > height_ - 1) {
+      *screenTop_ -= bottom - (height_ - 1);
+    }
+    rowBefore_ = *screenTop_ + target.Row;
+    heightBefore_ = height_;
+  }
   return out;
 }
 
 std::string Screen::Finish(const Frame& frame) {
-  std::string out = ToTop(frame.Width);
-  WriteRows(frame, moves_, &out);
-  size_t last = frame.Rows.size() - 1;
-  // After a full row the cursor already stands at the start of the next.
-  if (!(last > 0 && frame.Rows[last].empty() && Full(frame, last - 1))) {
-    out += "\r\n";
-  }
+  std::string out;
+  int first = ToTop(frame.Width, &out);
+  out += moves_.ClearDown;
+  WriteRows(frame, first, static_cast<int>(frame.Rows.size()), false, &out);
+  out += "\r\n";
   drawn_ = false;
+  top_ = 0;
+  relocatedWidth_ = 0;
+  screenTop_.reset();
   return out;
 }
 
 std::string Screen::Clear() {
   drawn_ = false;
+  top_ = 0;
+  screenTop_ = 0;
   return moves_.ClearScreen;
 }
 
-void Screen::Forget() { drawn_ = false; }
+void Screen::Forget() {
+  drawn_ = false;
+  top_ = 0;
+  screenTop_.reset();
+}

@@ -1,44 +1,110 @@
 #pragma once
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Where something stands on the screen, counted from the row the prompt
-// starts on.
+// Where something stands on the screen: counted from the row the prompt
+// starts on, or, in what the terminal reports, from the screen's top row.
 struct Position {
   int Row = 0;
   int Column = 0;
   bool operator==(const Position&) const = default;
 };
 
-// The prompt and the line laid out on a screen Width columns wide, exactly as
-// they are drawn. Characters follow each other from the prompt's first column;
-// one that does not fit in what is left of a row starts the next row, and a
-// space is drawn in the columns it leaves, so that every row but the last runs
-// into the margin and the terminal joins them as one wrapped line. A character
-// of no width (a combining mark) goes with the one before it. In the line, a
-// control character is drawn as ^X, a tab as spaces to the next multiple of 8
-// columns, one that cannot be shown as \U+XXXX, and a line feed (a line break
-// of the answer, or an incremental search's own line) ends the row: the next
-// row starts a line of its own.
+// How this terminal draws the characters whose width terminals disagree on
+// (WidthInDoubt), as the editor measured them: for each code point of such a
+// character, the columns the cursor moved on by when it was drawn.
+using MeasuredWidths = std::map<std::wstring, std::vector<int>, std::less<>>;
+
+// Whether terminals draw this character (a cluster of graphemes.h) at widths
+// of their own: emoji joined by zero width joiners (one emoji wide in some,
+// the sum in others), flags, skin tones, variation selectors, keycaps and tag
+// sequences. Characters of ambiguous width (“ ” … — · ×) are not among them:
+// they are laid out as the C library measures them, narrow.
+bool WidthInDoubt(std::wstring_view cluster);
+
+// The prompt and the line laid out on a screen Width columns wide, as the
+// terminal draws them when they are written one after the other: a code point
+// moves the cursor on by its width (MeasuredWidths' for a character in doubt,
+// the C library's otherwise), one of no width joins the cell before it, and
+// one that does not fit in what is left of a row is wrapped by the terminal to
+// the next, the columns it leaves empty. In the line, a control character is
+// drawn as ^X, a tab as spaces to the next multiple of 8 columns, one that
+// cannot be shown as \U+XXXX, and a line feed (a line break of the answer,
+// or an incremental search's own line) ends the row: the next row starts a
+// line of its own.
 struct Frame {
   int Width = 80;
-  std::vector<std::string> Rows;        // UTF-8, the drawn spaces included
+  std::vector<std::string> Rows;        // UTF-8, as written
   std::vector<std::vector<int>> Cells;  // each row's cells: the widths of what was drawn
   std::vector<bool> Broken;             // for each row: a line feed ended it
-  std::vector<Position> Points;         // where the cursor stands before line[i]; the
-                                        // last one is the end of the line
+  std::vector<Position> Points;         // where the cursor stands before line[i] (inside a
+                                        // character, before the character); the last one is
+                                        // the end of the line
 };
 
-Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width);
+Frame LayOut(std::wstring_view prompt, std::wstring_view line, int width,
+             const MeasuredWidths* measured = nullptr);
 
-// The rows between the first row of a drawn frame and the cursor once a
-// terminal that rewraps wrapped lines (as most now do) has rewrapped them to
-// newWidth: the cursor keeps its place in the text, or stays at the end of its
-// line when it stood past the last cell of its row. Rows a line feed ended are
-// not joined to the next.
-int RowsAboveAfterRewrap(const Frame& drawn, Position cursor, int newWidth);
+// Cuts text to at most columns columns, whole characters only.
+std::string FitColumns(std::string_view text, int columns,
+                       const MeasuredWidths* measured = nullptr);
+
+// ---- When the window changes width ----
+//
+// The terminal rewraps what is on the screen before the program hears of it,
+// and terminals do it in one of two ways:
+enum class Rewrapping {
+  kUnknown,
+  kRewraps,    // the line the cursor is on is rewrapped like the rest, the cursor
+               // staying on its character (tmux and most)
+  kKeepsRows,  // its rows are left as they were, cut at the new width, the cursor on
+               // its row (xterm.js, and xterm, which rewraps nothing)
+};
+
+// A line the terminal keeps together: the cells of the rows it wrapped into
+// each other, which it rewraps as one at another width.
+using LineCells = std::vector<int>;
+
+// The rows a run takes at a width (at least one), and the row and column of
+// one of its cells there.
+int RowsOf(const LineCells& run, int width);
+Position PlaceOf(const LineCells& run, size_t cell, int width);
+
+// What the screen keeps of its last drawing, to find its first row again.
+struct Drawing {
+  int Width = 80;
+  std::vector<LineCells> Before;  // the lines above the one the cursor is on
+  LineCells Current;              // the cursor's row (the first of its line)
+  size_t Cell = 0;                // the cell of Current the cursor stands on
+  int Column = 0;                 // the cursor's column
+};
+
+// Where the drawing's first row is after the window changed to width: the
+// rows between it and the cursor, and how the terminal rewraps as far as
+// known. reported is where the terminal says the cursor is now; narrowest the
+// narrowest width seen since the drawing; rowBefore the row it said the
+// cursor was on just after the drawing, when it was asked.
+//
+// While how the terminal rewraps is not known, the two ways are told apart by
+// the cursor's column: a terminal that keeps the rows cuts the cursor's
+// column to the narrowest width, one that rewraps moves it with its
+// character. When the columns agree, a terminal that keeps the rows has not
+// moved the cursor up, and one that rewraps has (it keeps the rows under the
+// cursor at the bottom, and the line under it, which narrowed, grew: the
+// drawing makes sure there is one).
+struct Located {
+  Rewrapping Way = Rewrapping::kUnknown;
+  int RowsAbove = 0;
+};
+Located Locate(const Drawing& drawing, Rewrapping known, Position reported, int width,
+               int narrowest, std::optional<int> rowBefore);
+
+// ---- Drawing ----
 
 // The terminal's sequences for the moves the drawing makes.
 struct Moves {
@@ -49,20 +115,33 @@ struct Moves {
 };
 
 // What has been drawn, and the bytes that draw the next state over it.
+//
+// Each row above the cursor's is ended by a line feed rather than wrapped
+// into the next, so that whichever way the terminal rewraps, it rewraps them
+// alike, and a wider window joins none of them (tmux 3.3a, joining rows where
+// a wide character no longer fits at the end of one, splits the line there
+// for good and puts the cursor a row above its character). While how the
+// terminal rewraps is not known, a line is kept under the cursor's. What
+// comes after the cursor's row is wrapped into it: the lines of an answer of
+// several lines (a line break filled out with spaces) and what is drawn under
+// the line, so that a terminal that keeps the cursor's rows keeps those too
+// (xterm.js moves the cursor when it rewraps lines below it). The line taken
+// (Finish) is wrapped as one, as the terminal would wrap it.
 class Screen {
  public:
   explicit Screen(Moves moves) : moves_(std::move(moves)) {}
 
   // Draws the frame with the rows below it (guidance, a list of choices; each
   // cut to fit one row) and puts the cursor at point. Only the rows from the
-  // prompt down are touched; nothing above the prompt. When the frame is of
-  // another width than the last one drawn, the window has changed size and
-  // the terminal has rewrapped what was drawn: the drawing starts where the
-  // prompt now is, whether or not the change of size has been signalled yet.
-  std::string Draw(const Frame& frame, const std::vector<std::string>& below, size_t point);
+  // prompt down are touched; nothing above the prompt. When the window has
+  // changed width since the last drawing, the drawing starts where the
+  // prompt now is (Relocate), or where the terminal most likely put it when
+  // it was not asked.
+  std::string Draw(const Frame& frame, const std::vector<std::string>& below, size_t point,
+                   const MeasuredWidths* measured = nullptr);
 
-  // The line is taken: the rows below it are erased and the cursor goes to
-  // the start of the row after the line.
+  // The line is taken: drawn as one wrapped line with nothing below it, and
+  // the cursor goes to the start of the row after it.
   std::string Finish(const Frame& frame);
 
   // Clear the whole screen; the next Draw starts at its top.
@@ -72,13 +151,51 @@ class Screen {
   // while the program was stopped): the next Draw starts where the cursor is.
   void Forget();
 
+  bool Drawn() const { return drawn_; }
+
+  // Whether something is drawn at another width than this: the terminal has
+  // rewrapped it, and where the cursor now is should be asked.
+  bool Rewrapped(int width) const { return drawn_ && width != drawing_.Width; }
+
+  // The window was seen at this width since the last drawing.
+  void Resized(int width);
+
+  // Where the terminal says the cursor is (from the screen's top) now that the
+  // window is width by height: the next drawing starts from there.
+  void Relocate(Position reported, int width, int height);
+
+  // Before a first drawing: the row of the screen it starts on (the
+  // cursor's, as the terminal says), the window height rows high. From there
+  // the row the cursor is on after each drawing is known, which tells how a
+  // terminal rewraps when the column does not (see Locate).
+  void Anchor(int row, int height) {
+    screenTop_ = row;
+    height_ = height;
+  }
+
+  // The window's height at the next drawing.
+  void Height(int height) { height_ = height; }
+
+  Rewrapping Way() const { return way_; }
+
  private:
-  std::string ToTop(int width) const;
+  // Back to the drawing's first row on the screen (or the screen's top when
+  // that is above it); the frame's row drawn there.
+  int ToTop(int width, std::string* out);
   Moves moves_;
   bool drawn_ = false;
-  Frame frame_;
-  Position cursor_;
+  Rewrapping way_ = Rewrapping::kUnknown;
+  Drawing drawing_;
+  Position cursor_;  // in the frame last drawn
+  int top_ = 0;      // the frame's row on the screen's first row, when its first is above
+  int narrowest_ = 0;
+  std::optional<int> screenTop_;  // the screen row the drawing's first row is on
+  int height_ = 0;
+  std::optional<int> rowBefore_;  // the cursor's screen row after the last drawing
+  int heightBefore_ = 0;
+  // After Relocate: the width it was for, the cursor's row on the screen, and
+  // the row of the screen the drawing starts on (above the screen when < 0).
+  int relocatedWidth_ = 0;
+  int relocatedCursorRow_ = 0;
+  int relocatedStart_ = 0;
 };
-
-// Cuts text to at most columns columns, whole characters only.
-std::string FitColumns(std::string_view text, int columns);

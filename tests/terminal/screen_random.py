@@ -6,11 +6,22 @@ built program, run as `git cmsg` in a temporary repository. Before Enter, the
 rows from the prompt's first row down must be the prompt followed by the
 answer, laid out at the window's width with the emulator's character widths
 (a character that does not fit in what is left of a row starts the next one;
-a combining mark joins the cell before it), then at most one guidance row,
-then blank rows; the cursor must stand where the answer's point is. After
-Enter the commit's subject must be what GNU readline (bash's `read -e`,
-default bindings) makes of the same keys, trimmed as the program trims.
-readline runs in a tmux session alongside.
+a combining mark joins the cell before it; a character the user sees of
+several cells goes to the next row whole), then at most one guidance row,
+then blank rows; the cursor must stand where the answer's point is; and the
+rows above, as far as they are on the screen, must be the questions answered
+before, as the emulator rewraps them. After Enter the commit's subject must
+be what GNU readline (bash's `read -e`, default bindings) makes of the same
+keys, trimmed as the program trims. readline runs in a tmux session
+alongside.
+
+The characters typed include emoji whose width terminals disagree on (joined
+by zero width joiners, flags, skin tones, variation selectors, keycaps) and
+Hangul in jamo, each typed code point by code point. The editor moves over,
+erases and kills a character the user sees (an extended grapheme cluster, as
+utf8proc has them) where readline goes by code point: where that makes a
+difference, the answer is the model's (Editor). A resize is a run of up to
+ten sizes 50 ms apart, as a window dragged narrower and wider.
 
 A share of the sequences (--extras) also has the editor's own keys, which
 readline has not: Tab where nothing is completed, Alt-Enter, Ctrl-V Ctrl-J
@@ -68,6 +79,7 @@ pty are this script's own too.
 import argparse
 import copy
 import ctypes
+import ctypes.util
 import fcntl
 import json
 import os
@@ -119,6 +131,60 @@ def is_word(c):
     return _libc.iswalnum(ord(c)) != 0
 
 
+# ---- Characters the user sees: extended grapheme clusters, as utf8proc has them ----
+
+
+def _load_utf8proc():
+    for name in (ctypes.util.find_library("utf8proc"), "libutf8proc.so.2", "libutf8proc.so"):
+        if not name:
+            continue
+        try:
+            lib = ctypes.CDLL(name)
+        except OSError:
+            continue
+        lib.utf8proc_grapheme_break_stateful.restype = ctypes.c_bool
+        lib.utf8proc_grapheme_break_stateful.argtypes = [ctypes.c_int32, ctypes.c_int32,
+                                                         ctypes.POINTER(ctypes.c_int32)]
+        return lib
+    sys.exit("utf8proc is not installed (tools/deps installs it)")
+
+
+_utf8proc = _load_utf8proc()
+
+
+def boundaries(text):
+    """Where the characters the user sees begin, and the end."""
+    out = [0]
+    state = ctypes.c_int32(0)
+    for i in range(1, len(text)):
+        if _utf8proc.utf8proc_grapheme_break_stateful(ord(text[i - 1]), ord(text[i]), ctypes.byref(state)):
+            out.append(i)
+            state = ctypes.c_int32(0)
+    if text:
+        out.append(len(text))
+    return out
+
+
+def boundary_at_or_before(text, p):
+    return max(b for b in boundaries(text) if b <= p)
+
+
+# The characters whose width terminals disagree on, and jamo: typed as
+# clusters, for which the editor goes by cluster where readline goes by code
+# point. Each is typed code point by code point.
+CLUSTERS = [
+    "\U0001F1E8\U0001F1F3", "\U0001F1EF\U0001F1F5", "\U0001F1FA\U0001F1F8",  # flags
+    "\U0001F44D\U0001F3FD", "\U0001F44B\U0001F3FB", "\U0001F64B\U0001F3FF",  # skin tones
+    "\U0001F468\u200d\U0001F469\u200d\U0001F467", "\U0001F469\u200d\U0001F4BB",  # joined
+    "\U0001F9D1\u200d\U0001F91D\u200d\U0001F9D1", "\U0001F469\U0001F3FD\u200d\U0001F4BB",
+    "\U0001F3F3\ufe0f\u200d\U0001F308",
+    "\u267b\ufe0f", "\u26a1\ufe0f", "\u2764\ufe0f", "\u2714\ufe0f",  # variation selectors
+    "#\ufe0f\u20e3",  # a keycap
+    "\u1112\u1161\u11ab", "\u1100\u1173\u11af", "\u1109\u1165",  # Hangul in jamo
+    "\U0001F1E8",  # a regional indicator alone
+]
+
+
 # The program's White_Space, which it trims from both ends of an answer.
 def is_space(c):
     cp = ord(c)
@@ -146,24 +212,40 @@ def trim_end(text):
 
 
 class Layout:
-    """Text laid out from column 0 at a width, each character as wide as
-    width (the emulator's) has it: rows, and where each character starts. A
-    zero-width character joins the cell before it."""
+    """Text laid out from column 0 at a width, each code point moving the
+    cursor on as far as advances (the emulator's) has it: rows, and where each
+    code point starts. A code point of no width joins the cell before it; one
+    that does not fit in what is left of a row starts the next. A character
+    (a cluster) of several cells is not parted: where it does not fit, it
+    starts the next row whole, the columns it leaves filled with spaces."""
 
-    def __init__(self, text, columns, width):
+    def __init__(self, text, columns, advances):
         self.columns = columns
         self.rows = [""]
-        self.starts = []  # (row, column) of each character
+        self.starts = []  # (row, column) of each code point
         self.full = []  # for each row but the last: whether it ran to the margin
         col = 0
-        for c in text:
+        ws = advances(text)
+        starts = boundaries(text)
+        cluster_of = {}
+        for a, b in zip(starts, starts[1:]):
+            for i in range(a, b):
+                cluster_of[i] = (a, b)
+        for i, (c, w) in enumerate(zip(text, ws)):
+            a, b = cluster_of[i]
+            cells = [x for x in ws[a:b] if x]
+            if i == a and len(cells) > 1 and sum(cells) <= columns and col + sum(cells) > columns and col > 0:
+                self.rows[-1] += " " * (columns - col)
+                col = columns
+            if w is None:  # drawn, but not kept in a cell
+                self.starts.append(None)
+                continue
             if c == "\n":  # a line break: the next line starts a row of its own
                 self.starts.append((len(self.rows) - 1, col) if col < columns else (len(self.rows), 0))
                 self.full.append(False)
                 self.rows.append("")
                 col = 0
                 continue
-            w = width(c)
             if w <= 0:
                 self.starts.append(None)
                 self.rows[-1] += c
@@ -212,8 +294,13 @@ def at_body(keys):
 
 
 def readline_has(keys):
-    """Whether readline is the oracle: none of the editor's own keys."""
-    return not any(k == AT_BODY or k in EXTRA_KEYS or is_paste(k) for k in keys)
+    """Whether readline is the oracle: none of the editor's own keys, and
+    readline makes of the keys what the editor does, which going by code
+    point rather than by cluster can change."""
+    if any(k == AT_BODY or k in EXTRA_KEYS or is_paste(k) for k in keys):
+        return False
+    ours, readline = simulate(keys), simulate(keys, Readline)
+    return ours is not None and readline is not None and ours.text() == readline.text()
 
 
 def as_typed(text, multiline):
@@ -246,6 +333,11 @@ def committed_body(text):
 
 def is_resize(key):
     return key.startswith("resize:")
+
+
+def resize_widths(key):
+    """The widths of a run of resizes, resize:W1,W2,..., made 50 ms apart."""
+    return [int(w) for w in key[len("resize:"):].split(",")]
 
 
 def is_text(key):
@@ -317,6 +409,16 @@ class Readline:
             p += 1
         return p
 
+    def _space_word_start(self, p):
+        # Back over white space, then over what is not; a line break ends a
+        # word too.
+        q = p
+        while q > 0 and self.line[q - 1] in " \t\n":
+            q -= 1
+        while q > 0 and self.line[q - 1] not in " \t\n":
+            q -= 1
+        return q
+
     def well_formed(self):
         """No line begins with a combining mark: it would join no cell."""
         return all(width(c) != 0 for i, c in enumerate(self.line) if i == 0 or self.line[i - 1] == "\n")
@@ -355,13 +457,8 @@ class Readline:
                 self._kill(p, len(line), True)
             elif key == "C-u":
                 self._kill(0, p, False)
-            elif key == "C-w":  # a line break ends a word too
-                q = p
-                while q > 0 and line[q - 1] in " \t\n":
-                    q -= 1
-                while q > 0 and line[q - 1] not in " \t\n":
-                    q -= 1
-                self._kill(q, p, False)
+            elif key == "C-w":
+                self._kill(self._space_word_start(p), p, False)
             else:  # M-BSpace: back over non-word, then word characters
                 q = p
                 if q > 0 and not is_word(line[self._before(q)]):
@@ -418,10 +515,34 @@ class Readline:
         return "".join(self.line)
 
 
-def simulate(keys):
-    """The model after the keys, or None when the keys are not a sequence
-    this test types (see Readline.valid)."""
-    model = Readline(at_body(keys))
+class Editor(Readline):
+    """What the editor's keys do: readline's, but over the characters the user
+    sees (clusters), where readline goes by code point: a flag, an emoji with
+    its skin tone or joined to others, a syllable in jamo, a letter with its
+    marks, each is one. A character is white space for Ctrl-W by its first
+    code point."""
+
+    def _before(self, p):
+        return max([b for b in boundaries(self.text()) if b < p], default=0)
+
+    def _after(self, p):
+        text = self.text()
+        return min([b for b in boundaries(text) if b > p], default=len(text))
+
+    def _space_word_start(self, p):
+        space = lambda q: self.line[self._before(q)] in " \t\n"
+        q = p
+        while q > 0 and space(q):
+            q = self._before(q)
+        while q > 0 and not space(q):
+            q = self._before(q)
+        return q
+
+
+def simulate(keys, model_class=None):
+    """The model after the keys (the editor's, or readline's), or None when
+    the keys are not a sequence this test types (see Readline.valid)."""
+    model = (model_class or Editor)(at_body(keys))
     for key in keys[1:] if at_body(keys) else keys:
         if not model.valid(key):
             return None
@@ -475,11 +596,13 @@ def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25, ex
     own = rng.random() < extras  # the editor's own keys too
     body = own and rng.random() < 0.5
     keys = [AT_BODY] if body else []
-    model = Readline(body)
+    model = Editor(body)
     while len(keys) < count:
         kind = rng.random()
-        if kind < 0.55:
+        if kind < 0.5:
             candidates = [random_char(rng, ascii_only) for _ in range(rng.randint(1, 6))]
+        elif kind < 0.55:
+            candidates = [] if ascii_only else list(rng.choice(CLUSTERS))
         elif own and kind < 0.62:
             candidates = [random_paste(rng, ascii_only)]
         elif own and kind < 0.72:
@@ -497,7 +620,11 @@ def random_sequence(rng, ascii_only, named_keys, widths=WIDTHS, resizes=0.25, ex
     if not trim(model.text()):
         keys.append("z")
     if rng.random() < resizes:
-        keys.insert(rng.randint(2 if body else 1, len(keys)), "resize:%d" % rng.choice(widths))
+        # A run of sizes, as a window dragged narrower and wider.
+        sizes = []
+        for _ in range(rng.choice([1, 1, 2, 3, 5, 10])):
+            sizes.append(rng.choice([w for w in widths if not sizes or w != sizes[-1]] or widths))
+        keys.insert(rng.randint(2 if body else 1, len(keys)), "resize:" + ",".join(map(str, sizes)))
     assert simulate(keys) is not None
     return columns, keys
 
@@ -602,6 +729,18 @@ class TmuxEmulator:
     @staticmethod
     def width(c):
         return width(c)
+
+    @staticmethod
+    def advances(text):
+        """The C library's widths, but tmux joins an emoji that follows a zero
+        width joiner in a character to the cell before: a family of three is
+        two columns wide."""
+        starts = set(boundaries(text))
+        # A joiner that ends a character (one half typed) waits for what
+        # follows and is in no cell: None.
+        return [None if c == "\u200d" and i + 1 in starts else
+                0 if i > 0 and text[i - 1] == "\u200d" and i not in starts else width(c)
+                for i, c in enumerate(text)]
 
     def stop(self):
         if self.tty_fd is not None:
@@ -717,6 +856,12 @@ class XtermEmulator:
             self.widths_of(c)
         return self.widths[c]
 
+    def advances(self, text):
+        """Each code point's own width: xterm.js draws joined emoji one after
+        the other, a family of three six columns wide."""
+        self.widths_of(text)
+        return [self.widths[c] for c in text]
+
     def stop(self):
         # The driver first, so that closing the master hangs the pty up.
         if self.node is not None:
@@ -783,6 +928,25 @@ def screen_problem(rows, cursor, prompt_row, expected, cursor_places):
         places = [(x, prompt_row + y) for (y, x) in cursor_places]
         if cursor not in places:
             return "the cursor is at %s, not %s" % (cursor, " or ".join(map(str, places)))
+    return None
+
+
+def answered_rows(columns, advances, body):
+    """The rows the questions answered before show as the terminal rewraps
+    them: each prompt with its answer, and the blank line after it."""
+    rows = []
+    answered = [(TYPE_PROMPT, "1"), (SCOPE_PROMPT, SCOPE)] + ([(SUBJECT_PROMPT, "s")] if body else [])
+    for prompt, answer in answered:
+        rows += [r.rstrip(" ") for r in Layout(prompt + answer, columns, advances).rows] + [""]
+    return rows
+
+
+def above_problem(rows, prompt_row, above):
+    """Whether the rows above the question, as far as they are on the screen,
+    are the questions answered before: nothing of them erased or drawn over."""
+    shown = rows[max(0, prompt_row - len(above)):prompt_row]
+    if shown != above[len(above) - len(shown):]:
+        return "the questions answered above differ"
     return None
 
 
@@ -1018,7 +1182,7 @@ class Worker:
         if body:
             self.await_screen("the subject question", lambda r, c: SUBJECT_PROMPT.rstrip() in joined(r))
             self.term.type_keys(["s", "Enter"])
-        width = self.term.width
+        width = self.term.advances
         prompt = Layout(question, columns, width)
         prompt_rows = [r.rstrip(" ") for r in prompt.rows]
 
@@ -1030,11 +1194,13 @@ class Worker:
         rows, _ = self.await_screen("the question", at_prompt)
         prompt_row = find_prompt(rows, prompt_rows, 0)
 
-        model = Readline(body)
+        model = Editor(body)
 
         def expectation(text, point, cols):
             laid = Layout(question + text, cols, width)
-            places = None if point is None else laid.cursor_places(len(question) + point)
+            # Inside a character (typing can join two), before it.
+            places = None if point is None else laid.cursor_places(
+                len(question) + boundary_at_or_before(text, point))
             return [r.rstrip(" ") for r in laid.rows], places
 
         def check_screen(text, point, cols, hint, rows_given=None):
@@ -1043,11 +1209,14 @@ class Worker:
                 wanted = rows_given
             first = [r.rstrip(" ") for r in Layout(question, cols, width).rows]
 
+            above = answered_rows(cols, width, body)
+
             def check(rows, cursor):
                 # A drawing started too low leaves the old one above it.
                 if self.once and len(prompt_rows_at(rows, first)) > 1:
                     return "the question shows more than once"
-                return screen_problem(rows, cursor, find_prompt(rows, first, hint), wanted, places)
+                row = find_prompt(rows, first, hint)
+                return screen_problem(rows, cursor, row, wanted, places) or above_problem(rows, row, above)
 
             rows, cursor = self.settle(check)
             row = find_prompt(rows, first, hint)
@@ -1063,12 +1232,15 @@ class Worker:
             self.settle(lambda rows, cursor: screen_problem(
                 rows, cursor, prompt_row, expectation(model.text(), model.point, columns)[0],
                 expectation(model.text(), model.point, columns)[1]))
-            columns = int(keys[cut].split(":")[1])
-            self.term.resize(columns, HEIGHT)
+            sizes = resize_widths(keys[cut])
+            for i, columns in enumerate(sizes):
+                if i > 0:
+                    time.sleep(0.05)
+                self.term.resize(columns, HEIGHT)
             problem, rows, cursor, prompt_row, wanted, places = check_screen(
                 model.text(), model.point, columns, prompt_row)
             if problem:
-                out.problem = "after the resize to %d columns: %s" % (columns, problem)
+                out.problem = "after the resize to %s columns: %s" % (",".join(map(str, sizes)), problem)
                 out.detail = self.describe(wanted, places, rows, cursor, prompt_row)
             rest = keys[cut + 1:]
         else:
@@ -1120,7 +1292,7 @@ class Worker:
         if places:
             lines.append("  cursor (x, y) %s" % " or ".join(str((x, prompt_row + y)) for y, x in places))
         lines.append("screen:")
-        lines += ["  |%s" % r for r in shown[max(0, prompt_row - 1):]]
+        lines += ["  |%s" % r for r in shown[max(0, prompt_row - 6):]]
         lines.append("  cursor %s" % (cursor,))
         return "\n".join(lines)
 
@@ -1154,10 +1326,39 @@ def shrink(worker, columns, keys, log):
 
 # ---- Fixed cases ----
 
+FAMILY = "\U0001F468\u200d\U0001F469\u200d\U0001F467"  # joined: two columns in tmux, six in xterm.js
+FLAG = "\U0001F1E8\U0001F1F3"
+DRAGGED = ("The quick brown fox 跳过了 懒狗 and the family " + FAMILY + " with " + FLAG +
+           " flags \u267b\ufe0f and \u26a1\ufe0f")
+
 # Keys at the subject question (or the body, at_body), the window's width,
 # the answer (readline's, or the model's for the editor's own keys) and the
-# rows from the prompt's first.
+# rows from the prompt's first (for each emulator, where they differ).
 FIXED_CASES = [
+    # Each character the user sees is one, to move over, erase and kill.
+    (40, ["前"] + list(FLAG) + ["后", "Left", "BSpace"], "前后", ["对本次提交进行简短描述(必填): 前后"]),
+    (40, ["家"] + list(FAMILY) + ["BSpace"], "家", ["对本次提交进行简短描述(必填): 家"]),
+    (40, ["家"] + list(FAMILY) + list("abc") + ["Left"] * 3, "家" + FAMILY + "abc",
+     {"tmux": ["对本次提交进行简短描述(必填): 家" + FAMILY + "abc"],
+      "xterm": ["对本次提交进行简短描述(必填): 家" + FAMILY + "ab", "c"]}),
+    (40, ["a", "\U0001F44D", "\U0001F3FD", "b", "Left", "Left", "DC"], "ab",
+     ["对本次提交进行简短描述(必填): ab"]),
+    (40, ["\u267b", "\ufe0f", "\u26a1", "\ufe0f", "Left", "BSpace", "x"], "x\u26a1\ufe0f",
+     ["对本次提交进行简短描述(必填): x\u26a1\ufe0f"]),
+    (40, ["\u1112", "\u1161", "\u11ab", "\u1100", "\u1173", "\u11af", "Left", "C-d"], "\u1112\u1161\u11ab",
+     ["对本次提交进行简短描述(必填): \u1112\u1161\u11ab"]),
+    (40, ["e", "\u0301", "x", "Left", "Left", "C-d"], "x", ["对本次提交进行简短描述(必填): x"]),
+    (40, list("a ") + list(FLAG) + list(FAMILY) + ["C-w", "C-y", "C-y"], "a " + (FLAG + FAMILY) * 2,
+     {"tmux": ["对本次提交进行简短描述(必填): a " + (FLAG + FAMILY) * 2],
+      "xterm": ["对本次提交进行简短描述(必填): a " + FLAG + FAMILY, FLAG + FAMILY]}),
+    (40, ["x", " ", "y", "\U0001F44D", "\U0001F3FD", "M-BSpace"], "x ", ["对本次提交进行简短描述(必填): x"]),
+    # A long answer while the window is dragged narrower and wider, ten sizes
+    # 50 ms apart: the questions answered above stay as they were.
+    (80, list(DRAGGED) + ["resize:70,60,50,40,30,20,40,60,70,80"], DRAGGED,
+     {"tmux": ["对本次提交进行简短描述(必填): The quick brown fox 跳过了 懒狗 and the family " + FAMILY,
+               "with " + FLAG + " flags \u267b\ufe0f and \u26a1\ufe0f"],
+      "xterm": ["对本次提交进行简短描述(必填): The quick brown fox 跳过了 懒狗 and the family",
+                FAMILY + " with " + FLAG + " flags \u267b\ufe0f and \u26a1\ufe0f"]}),
     # Line breaks: the first line after the prompt, the others from column 0;
     # a paste's tab a space, its line feed a line break.
     (20, [AT_BODY] + list("ab") + ["M-Enter"] + list("中文") + ["C-v C-j", "paste:x\ty\nz", "Left",
@@ -1184,12 +1385,14 @@ FIXED_CASES = [
 ]
 
 
-def run_cases(worker):
+def run_cases(worker, emulator):
     failed = 0
     for columns, keys, answer, rows in FIXED_CASES:
+        if isinstance(rows, dict):
+            rows = rows[emulator]
         out = worker.run(columns, keys, expected_rows=rows)
         question = BODY_PROMPT if at_body(keys) else SUBJECT_PROMPT
-        want = Layout(question + answer, columns, worker.term.width).rows
+        want = Layout(question + answer, columns, worker.term.advances).rows
         if [r.rstrip(" ") for r in want] != rows:
             out.problem = "the case's rows are not the answer laid out: %r" % want
         answer_file = os.path.join(worker.dir, "answer.%d" % worker.n)
@@ -1260,7 +1463,7 @@ def main():
         for i in range(max(1, args.jobs)):
             workers.append(Worker(scratch, i, bindir, args.emulator, args.once))
         if args.cases:
-            return 1 if run_cases(workers[0]) else 0
+            return 1 if run_cases(workers[0], args.emulator) else 0
         if args.keys:
             sequences = [(args.width, json.loads(args.keys))]
         else:

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "terminal/locale.h"
+#include "terminal_utf8_fixture.h"
 
 namespace {
 
@@ -40,23 +41,7 @@ void Apply(const LineChange& change, Line* line) {
   line->cursor = change.Cursor;
 }
 
-// Characters are measured in a UTF-8 character type, as the editor does.
-class LineEditTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ctype_ = OpenUtf8Ctype();
-    ASSERT_NE(ctype_, locale_t{}) << "no UTF-8 locale";
-    scope_ = std::make_unique<CtypeScope>(ctype_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    freelocale(ctype_);
-  }
-
- private:
-  locale_t ctype_{};
-  std::unique_ptr<CtypeScope> scope_;
-};
+class LineEditTest : public Utf8Test {};
 
 TEST_F(LineEditTest, MovesAndErasesWholeCharacters) {
   struct Case {
@@ -79,6 +64,23 @@ TEST_F(LineEditTest, MovesAndErasesWholeCharacters) {
       {LineCommand::kDeleteNext, L"a|e\u0301x", L"a|x"},
       {LineCommand::kDeleteNext, L"\u6838|\u5fc3", L"\u6838|"},
       {LineCommand::kDeleteNext, L"a|", nullptr},
+      // Each character the user sees is one: a flag, a family joined by
+      // zero width joiners, a skin tone, a variation selector, jamo.
+      {LineCommand::kLeft, L"\u524d\U0001F1E8\U0001F1F3\u540e|",
+       L"\u524d\U0001F1E8\U0001F1F3|\u540e"},
+      {LineCommand::kLeft, L"\u524d\U0001F1E8\U0001F1F3|\u540e",
+       L"\u524d|\U0001F1E8\U0001F1F3\u540e"},
+      {LineCommand::kErasePrevious, L"\u524d\U0001F1E8\U0001F1F3|\u540e", L"\u524d|\u540e"},
+      {LineCommand::kErasePrevious, L"\u5bb6\U0001F468\u200d\U0001F469\u200d\U0001F467|",
+       L"\u5bb6|"},
+      {LineCommand::kLeft, L"a\U0001F44D\U0001F3FD|", L"a|\U0001F44D\U0001F3FD"},
+      {LineCommand::kRight, L"|\U0001F44D\U0001F3FDb", L"\U0001F44D\U0001F3FD|b"},
+      {LineCommand::kDeleteNext, L"|\u267b\ufe0f\u26a1\ufe0f", L"|\u26a1\ufe0f"},
+      {LineCommand::kRight, L"|\u1112\u1161\u11ab\u1100", L"\u1112\u1161\u11ab|\u1100"},
+      // Typed before a flag, a regional indicator makes a new pair: from
+      // inside a character the keys go to its edges.
+      {LineCommand::kRight, L"\U0001F1EF|\U0001F1E8\U0001F1F3", L"\U0001F1EF\U0001F1E8|\U0001F1F3"},
+      {LineCommand::kLeft, L"\U0001F1EF|\U0001F1E8\U0001F1F3", L"|\U0001F1EF\U0001F1E8\U0001F1F3"},
   };
   for (const Case& c : kCases) {
     Line line = Parse(c.before);
@@ -180,6 +182,15 @@ TEST_F(LineEditTest, KillsInARowMakeOneKillThatCtrlYPutsBack) {
       // Alt-D and Alt-Backspace take a character with its marks.
       {L"|e\u0301x y", {"M-d"}, L"| y"},
       {L"a e\u0301|", {"M-BSpace"}, L"a |"},
+      // Kills end at whole characters the user sees.
+      {L"a \U0001F1E8\U0001F1F3\u540e|", {"C-w"}, L"a |"},
+      // A space with a mark on it ends a word as the space alone does.
+      {L"x \u0301y|", {"C-w"}, L"x \u0301|"},
+      {L"ab \U0001F468\u200d\U0001F469\u200d\U0001F467|", {"M-BSpace"}, L"|"},
+      {L"|\U0001F44D\U0001F3FD ok", {"M-d"}, L"|"},
+      {L"\u5bb6\U0001F468\u200d\U0001F469\u200d\U0001F467|x",
+       {"C-u", "C-y"},
+       L"\u5bb6\U0001F468\u200d\U0001F469\u200d\U0001F467|x"},
       // Anything between two kills starts a new kill.
       {L"abc def|", {"C-a", "C-k", "=xy ", "C-y"}, L"xy abc def|"},
       {L"ab cd|", {"C-w", "C-y", "C-y"}, L"ab cdcd|"},

@@ -7,26 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "terminal/locale.h"
+#include "terminal_utf8_fixture.h"
 
 namespace {
 
-// Widths are those of a UTF-8 character type, as the editor uses.
-class ScreenTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ctype_ = OpenUtf8Ctype();
-    ASSERT_NE(ctype_, locale_t{}) << "no UTF-8 locale";
-    scope_ = std::make_unique<CtypeScope>(ctype_);
-  }
-  void TearDown() override {
-    scope_.reset();
-    freelocale(ctype_);
-  }
-
- private:
-  locale_t ctype_{};
-  std::unique_ptr<CtypeScope> scope_;
-};
+class ScreenTest : public Utf8Test {};
 
 struct LayoutCase {
   std::wstring prompt, line;
@@ -38,8 +23,9 @@ struct LayoutCase {
 TEST_F(ScreenTest, LaysOutPromptAndLineAsTheTerminalWrapsThem) {
   const LayoutCase kCases[] = {
       {L"ab: ", L"xyz", 10, {"ab: xyz"}, {0, 4}, {0, 7}},
-      // A wide character that does not fit leaves a drawn space and moves on.
-      {L"abcd", L"\u4e2dx", 5, {"abcd ", "\u4e2dx"}, {1, 0}, {1, 3}},
+      // A wide character that does not fit goes to the next row, the column
+      // it leaves empty.
+      {L"abcd", L"\u4e2dx", 5, {"abcd", "\u4e2dx"}, {1, 0}, {1, 3}},
       // A full last row: the end stands at the start of the next, empty row.
       {L"ab", L"cd", 4, {"abcd", ""}, {0, 2}, {1, 0}},
       {L"\u586b: ", L"\u4e2d\u6587", 6, {"\u586b: \u4e2d", "\u6587"}, {0, 4}, {1, 2}},
@@ -56,7 +42,14 @@ TEST_F(ScreenTest, LaysOutPromptAndLineAsTheTerminalWrapsThem) {
       // A prompt wider than the window wraps too; the line starts after it.
       {L"abcdefg", L"h", 3, {"abc", "def", "gh"}, {2, 1}, {2, 2}},
       // Full-width forms and emoji are two columns.
-      {L"", L"\uff21\U0001F600", 3, {"\uff21 ", "\U0001F600"}, {0, 0}, {1, 2}},
+      {L"", L"\uff21\U0001F600", 3, {"\uff21", "\U0001F600"}, {0, 0}, {1, 2}},
+      // A flag is one character of two columns.
+      {L"",
+       L"\u524d\U0001F1E8\U0001F1F3\u540e",
+       5,
+       {"\u524d\U0001F1E8\U0001F1F3", "\u540e"},
+       {0, 0},
+       {1, 2}},
   };
   for (const LayoutCase& c : kCases) {
     Frame frame = LayOut(c.prompt, c.line, c.width);
@@ -67,28 +60,116 @@ TEST_F(ScreenTest, LaysOutPromptAndLineAsTheTerminalWrapsThem) {
   }
 }
 
-TEST_F(ScreenTest, KeepsTheCursorOnItsCellWhenTheTerminalRewraps) {
-  // 25 columns drawn on 10: rows of 10, 10 and 5.
-  Frame ascii = LayOut(L"", std::wstring(25, L'x'), 10);
-  struct Case {
-    Position cursor;
-    int newWidth, rowsAbove;
-  } const kAscii[] = {
-      {{1, 3}, 5, 2},                   // column 13 of the line: row 2 at 5 wide
-      {{1, 3}, 40, 0},                  // everything fits on one row
-      {{2, 5}, 5, 4},                   // past the last cell: the end of the line, its last row
-      {{0, 0}, 7, 0},  {{2, 2}, 6, 3},  // column 22 at 6 wide: row 3
-  };
-  for (const Case& c : kAscii) {
-    EXPECT_EQ(RowsAboveAfterRewrap(ascii, c.cursor, c.newWidth), c.rowsAbove)
-        << c.cursor.Row << "," << c.cursor.Column << " -> " << c.newWidth;
+// 家, a family joined by zero width joiners, then "ab": tmux draws the family
+// two columns wide, xterm.js one emoji after the other, six; the layout
+// follows what was measured.
+TEST_F(ScreenTest, LaysOutCharactersInDoubtAsMeasured) {
+  const std::wstring kFamily = L"\U0001F468\u200d\U0001F469\u200d\U0001F467";
+  const std::wstring kLine = L"\u5bb6" + kFamily + L"ab";
+  ASSERT_TRUE(WidthInDoubt(kFamily));
+  EXPECT_FALSE(WidthInDoubt(L"e\u0301"));
+  EXPECT_FALSE(WidthInDoubt(L"\u201c"));  // ambiguous: laid out narrow, not measured
+
+  MeasuredWidths joined = {{kFamily, {2, 0, 0, 0, 0}}};
+  Frame tmux = LayOut(L"", kLine, 7, &joined);
+  EXPECT_EQ(tmux.Rows, std::vector<std::string>({"\u5bb6" + Narrow(kFamily) + "ab"}));
+  EXPECT_EQ(tmux.Points[6], (Position{0, 4}));  // before "a"
+  EXPECT_EQ(tmux.Points.back(), (Position{0, 6}));
+
+  // Six columns do not fit after 家 in seven: the family goes to the next row
+  // whole, the columns it leaves filled with spaces (a terminal would part
+  // it). Inside it the cursor stands before it.
+  MeasuredWidths apart = {{kFamily, {2, 0, 2, 0, 2}}};
+  Frame xterm = LayOut(L"", kLine, 7, &apart);
+  EXPECT_EQ(xterm.Rows, std::vector<std::string>({"\u5bb6     ", Narrow(kFamily) + "a", "b"}));
+  for (size_t i = 1; i <= kFamily.size(); ++i) {
+    EXPECT_EQ(xterm.Points[i], (Position{1, 0})) << i;
   }
-  // Wide characters move on whole: "a" and four of them on 5 columns are
-  // "a中中" and "中中"; at 4 wide, "a中", "中中" and "中".
-  Frame wide = LayOut(L"", L"a\u4e2d\u4e2d\u4e2d\u4e2d", 5);
-  ASSERT_EQ(wide.Rows.size(), 2u);
-  EXPECT_EQ(RowsAboveAfterRewrap(wide, {1, 2}, 4), 2);  // the fourth one's cell
-  EXPECT_EQ(RowsAboveAfterRewrap(wide, {0, 3}, 4), 1);  // the second one's
+  EXPECT_EQ(xterm.Points.back(), (Position{2, 1}));
+  // Unmeasured, each code point moves the cursor by the C library's width.
+  EXPECT_EQ(LayOut(L"", kLine, 7).Rows, xterm.Rows);
+  // A flag is kept whole too.
+  EXPECT_EQ(LayOut(L"abcd", L"\U0001F1E8\U0001F1F3", 5).Rows,
+            std::vector<std::string>({"abcd ", "\U0001F1E8\U0001F1F3"}));
+}
+
+TEST_F(ScreenTest, RewrapsRunsAsTheTerminalsDo) {
+  const LineCells kAscii(25, 1);
+  EXPECT_EQ(RowsOf(kAscii, 10), 3);
+  EXPECT_EQ(RowsOf(kAscii, 5), 5);  // a last row just full takes no more
+  EXPECT_EQ(RowsOf({}, 7), 1);
+  EXPECT_EQ(PlaceOf(kAscii, 13, 5), (Position{2, 3}));
+  EXPECT_EQ(PlaceOf(kAscii, 13, 40), (Position{0, 13}));
+  EXPECT_EQ(PlaceOf(kAscii, 25, 5), (Position{5, 0}));  // past the end: a cell more
+  // A wide cell that does not fit starts the next row: "a" and four wide
+  // ones at 4 columns are "a中", "中中", "中".
+  const LineCells kWide = {1, 2, 2, 2, 2};
+  EXPECT_EQ(RowsOf(kWide, 4), 3);
+  EXPECT_EQ(PlaceOf(kWide, 3, 4), (Position{1, 2}));
+  EXPECT_EQ(PlaceOf(kWide, 2, 5), (Position{0, 3}));
+}
+
+// Drawn at 10 columns, the rows above the cursor's ended by a line feed
+// (Before: 20 cells, two rows), the cursor on column c of a full row.
+Drawing Seamed(int column) {
+  Drawing drawing;
+  drawing.Width = 10;
+  drawing.Before = {LineCells(20, 1)};
+  drawing.Current = LineCells(30, 1);  // the row, and two more wrapped into it
+  drawing.Cell = static_cast<size_t>(column);
+  drawing.Column = column;
+  return drawing;
+}
+
+TEST_F(ScreenTest, TellsHowTheTerminalRewrapsFromWhereItPutTheCursor) {
+  using enum Rewrapping;
+  struct Case {
+    const char* what;
+    Drawing drawing;
+    Rewrapping known;
+    Position reported;
+    int width, narrowest;
+    std::optional<int> rowBefore;
+    Rewrapping way;
+    int rowsAbove;
+  } const kCases[] = {
+      // Wider, or not narrower than the cursor's column: either way alike,
+      // and still not known.
+      {"wider", Seamed(7), kUnknown, {9, 7}, 16, 10, 8, kUnknown, 2},
+      {"narrower", Seamed(3), kUnknown, {9, 3}, 5, 5, 8, kUnknown, 4},
+      // Narrower than the cursor's column: the column tells.
+      {"moved with its character", Seamed(7), kUnknown, {9, 2}, 5, 5, 8, kRewraps, 5},
+      {"cut to the width", Seamed(7), kUnknown, {9, 4}, 5, 5, 8, kKeepsRows, 4},
+      {"cut to a narrower width", Seamed(7), kUnknown, {9, 2}, 6, 3, 8, kKeepsRows, 4},
+      // Column 9 at 5 wide is column 4 either way: moved up, it rewrapped.
+      {"columns agree, moved up", Seamed(9), kUnknown, {7, 4}, 5, 5, 8, kRewraps, 5},
+      {"columns agree, not up", Seamed(9), kUnknown, {9, 4}, 5, 5, 8, kKeepsRows, 4},
+      {"columns agree, not asked", Seamed(9), kUnknown, {9, 4}, 5, 5, std::nullopt, kRewraps, 5},
+      // Known: no more telling.
+      {"known to rewrap", Seamed(7), kRewraps, {9, 4}, 5, 5, 8, kRewraps, 5},
+      {"known to keep", Seamed(7), kKeepsRows, {9, 2}, 5, 5, 8, kKeepsRows, 4},
+  };
+  for (const Case& c : kCases) {
+    Located got = Locate(c.drawing, c.known, c.reported, c.width, c.narrowest, c.rowBefore);
+    EXPECT_EQ(got.Way, c.way) << c.what;
+    EXPECT_EQ(got.RowsAbove, c.rowsAbove) << c.what;
+  }
+  // The rows above the cursor's end by a line feed, known how the terminal
+  // rewraps or not: a wider window joins none of them, and the drawing
+  // starts as many rows above the cursor as there were.
+  for (Rewrapping way : {kUnknown, kRewraps}) {
+    Screen screen(Moves{});
+    if (way == kRewraps) {  // learnt from a first change of width
+      screen.Draw(LayOut(L"> ", L"abcdef", 5), {}, 6);
+      screen.Relocate({10, 0}, 3, 24);  // the cursor moved with its character
+      ASSERT_EQ(screen.Way(), kRewraps);
+    }
+    Frame frame = LayOut(L"> ", L"abcdef", 5);
+    EXPECT_TRUE(screen.Draw(frame, {}, 6).find("> abc\r\ndef") != std::string::npos);
+    screen.Relocate({10, 3}, 10, 24);
+    EXPECT_TRUE(
+        screen.Draw(LayOut(L"> ", L"abcdef", 10), {}, 6).starts_with("\r\033[A\033[J> abcdef"));
+  }
 }
 
 TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
@@ -101,13 +182,18 @@ TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
   EXPECT_EQ(frame.Points[5], (Position{1, 0}));  // e
   EXPECT_EQ(frame.Points[7], (Position{1, 2}));  // the line break after f
   EXPECT_EQ(frame.Points.back(), (Position{3, 2}));
+  // While how the terminal rewraps is not known, the row above the cursor's
+  // ends by a line feed as well. The lines after the cursor's are filled with
+  // spaces instead, so that the terminal keeps them in the cursor's line, and
+  // so are the last row and one more under it.
   Screen screen(Moves{});
-  EXPECT_EQ(screen.Draw(frame, {}, 5), "\r> abcd\r\nef\033[J\r\n\033[J\r\ngh\033[J\033[A\033[A\r");
-  // At 3 columns "> abcd" is two rows; each line starts a row of its own.
-  EXPECT_EQ(RowsAboveAfterRewrap(frame, {1, 1}, 3), 2);
-  EXPECT_EQ(RowsAboveAfterRewrap(frame, {3, 2}, 3), 4);
-  // Past the end of a line: the end of that line, not of the last.
-  EXPECT_EQ(RowsAboveAfterRewrap(frame, {1, 2}, 3), 2);
+  EXPECT_EQ(screen.Draw(frame, {}, 5), "\r\033[J> abcd\r\nef" + std::string(4 + 6, ' ') + "gh" +
+                                           std::string(4 + 6, ' ') + "\033[A\033[A\033[A\r");
+  // Rewrapped at 3 columns, "> abcd" is two rows; the line the cursor is on
+  // starts a row of its own: the drawing starts two rows above the cursor.
+  screen.Relocate({10, 0}, 3, 24);
+  EXPECT_TRUE(screen.Draw(LayOut(L"> ", L"abcd\nef\n\ngh", 3), {}, 5)
+                  .starts_with("\r\033[A\033[A\033[J> a"));
 }
 
 TEST_F(ScreenTest, FitColumnsCutsWholeCharacters) {
