@@ -721,7 +721,15 @@ class TmuxEmulator:
                       "send-keys", "-R", "-t", self.target, ";", "clear-history", "-t", self.target)
 
     def snapshot(self):
-        return self.tmux.snapshot(self.target)
+        rows, cursor = self.tmux.snapshot(self.target)
+        return self.shown(rows), cursor
+
+    @staticmethod
+    def shown(rows):
+        """What the rows show: tmux keeps a zero width joiner where it likes
+        (before its emoji, or nowhere after another joiner), and no one sees
+        it, so rows are compared without them."""
+        return [row.replace("\u200d", "") for row in rows]
 
     def input_pending(self):
         return input_pending(self.tty_fd)
@@ -841,6 +849,10 @@ class XtermEmulator:
     def snapshot(self):
         answer = self._request(op="screen")
         return [row.rstrip(" ") for row in answer["rows"]], tuple(answer["cursor"])
+
+    @staticmethod
+    def shown(rows):
+        return rows
 
     def input_pending(self):
         return input_pending(self.slave)
@@ -1207,9 +1219,10 @@ class Worker:
             wanted, places = expectation(text, point, cols)
             if rows_given is not None:
                 wanted = rows_given
+            wanted = self.term.shown(wanted)
             first = [r.rstrip(" ") for r in Layout(question, cols, width).rows]
 
-            above = answered_rows(cols, width, body)
+            above = self.term.shown(answered_rows(cols, width, body))
 
             def check(rows, cursor):
                 # A drawing started too low leaves the old one above it.
@@ -1230,7 +1243,7 @@ class Worker:
                 model.press(key)
             self.term.type_keys(keys[:cut])
             self.settle(lambda rows, cursor: screen_problem(
-                rows, cursor, prompt_row, expectation(model.text(), model.point, columns)[0],
+                rows, cursor, prompt_row, self.term.shown(expectation(model.text(), model.point, columns)[0]),
                 expectation(model.text(), model.point, columns)[1]))
             sizes = resize_widths(keys[cut])
             for i, columns in enumerate(sizes):
