@@ -178,6 +178,7 @@ CLUSTERS = [
     "\U0001F468\u200d\U0001F469\u200d\U0001F467", "\U0001F469\u200d\U0001F4BB",  # joined
     "\U0001F9D1\u200d\U0001F91D\u200d\U0001F9D1", "\U0001F469\U0001F3FD\u200d\U0001F4BB",
     "\U0001F3F3\ufe0f\u200d\U0001F308",
+    "\U0001F468\u200d\U0001F469\u200d\U0001F467\u200d\U0001F466",  # more than a tmux cell holds
     "\u267b\ufe0f", "\u26a1\ufe0f", "\u2764\ufe0f", "\u2714\ufe0f",  # variation selectors
     "#\ufe0f\u20e3",  # a keycap
     "\u1112\u1161\u11ab", "\u1100\u1173\u11af", "\u1109\u1165",  # Hangul in jamo
@@ -691,6 +692,9 @@ def input_pending(tty_fd):
 # ---- The emulator the program runs in ----
 
 
+TMUX_CELL_BYTES = 21  # tmux 3.3a's UTF8_SIZE
+
+
 class TmuxEmulator:
     """The program in a session of the worker's tmux server. Every emulator
     has these: start, type_keys, resize, clear, snapshot, input_pending,
@@ -746,9 +750,23 @@ class TmuxEmulator:
         starts = set(boundaries(text))
         # A joiner that ends a character (one half typed) waits for what
         # follows and is in no cell: None.
-        return [None if c == "\u200d" and i + 1 in starts else
-                0 if i > 0 and text[i - 1] == "\u200d" and i not in starts else width(c)
-                for i, c in enumerate(text)]
+        ws = [None if c == "\u200d" and i + 1 in starts else
+              0 if i > 0 and text[i - 1] == "\u200d" and i not in starts else width(c)
+              for i, c in enumerate(text)]
+        # A cell holds 21 bytes of UTF-8 at most: what would join it beyond
+        # that (a mark, or the fourth emoji of a family) is dropped.
+        size = 0
+        for i, c in enumerate(text):
+            if ws[i] is None:
+                continue
+            n = len(c.encode())
+            if ws[i] > 0 or size == 0:
+                size = n
+            elif size + n <= TMUX_CELL_BYTES:
+                size += n
+            else:
+                ws[i] = None
+        return ws
 
     def stop(self):
         if self.tty_fd is not None:
