@@ -232,10 +232,7 @@ eof() {
   local head
   head=$(git -C "$repo" rev-parse HEAD)
   run_cmsg
-  press =1 Enter
-  wait_for "$scope_prompt"
-  press =x Enter
-  wait_for "$subject_prompt"
+  type_and_scope 1 x
   press C-d
   wait_for "$subject_prompt" 2
   press C-d
@@ -413,10 +410,7 @@ lines() {
   cmsg="git cmsg"
   start 80 24 TERM=screen LANG=C.UTF-8
   run_cmsg
-  press =1 Enter
-  wait_for "$scope_prompt"
-  press =core Enter
-  wait_for "$subject_prompt"
+  type_and_scope 1 core
   press =s Tab M-Enter =t  # one line: nothing typed by either
   wait_row "${subject_prompt}st"
   press Enter
@@ -447,10 +441,7 @@ lines() {
 
   # Up recalls an answer of several lines whole, over the whole answer typed.
   run_cmsg
-  press =1 Enter
-  wait_for "$scope_prompt"
-  press =core Enter
-  wait_for "$subject_prompt"
+  type_and_scope 1 core
   press =st Enter
   wait_for "$body_prompt"
   press =typed M-Enter =over
@@ -494,10 +485,7 @@ paste_text() {
   cmsg="git cmsg"
   start 100 30 TERM=screen LANG=C.UTF-8
   run_cmsg
-  press =1 Enter
-  wait_for "$scope_prompt"
-  press =core Enter
-  wait_for "$subject_prompt"
+  type_and_scope 1 core
   # Keys typed right after a paste come after it, though read with it.
   printf 'one\ntwo\tthree\r\n' >"$scratch/subject"
   tm load-buffer -b text "$scratch/subject" || fail "tmux load-buffer"

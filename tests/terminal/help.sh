@@ -138,10 +138,7 @@ issue() {
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
   ask
-  press =1 Enter
-  wait_for "$scope_prompt"
-  press =x Enter
-  wait_for "$subject_prompt"
+  type_and_scope 1 x
   press =s Enter
   wait_for "$body_prompt" && press Enter
   wait_for "$breaking_prompt" && press Enter
@@ -158,10 +155,7 @@ Closes fix #123"
   git -C "$repo" checkout -q -b fix/Proj-42 || fail "git checkout"
   stage
   ask
-  press =2 Enter
-  wait_for "$scope_prompt"
-  press =x Enter
-  wait_for "$subject_prompt"
+  type_and_scope 2 x
   press =s Enter
   wait_for "$body_prompt" && press Enter
   wait_for "$breaking_prompt" && press Enter

@@ -202,6 +202,15 @@ press() {
   done
 }
 
+# Answers the type and scope questions (the number of a type, a scope) and
+# waits for the subject question.
+type_and_scope() {
+  press "=$1" Enter
+  wait_for "$scope_prompt"
+  press "=$2" Enter
+  wait_for "$subject_prompt"
+}
+
 # Waits until the pane's shell is in the foreground again: the program it ran
 # has ended or stopped.
 wait_for_shell() {

@@ -74,10 +74,7 @@ case $case in
   subcommand) cmsg="git cmsg" ;;
 esac
 run_cmsg -S
-press =1 Enter
-wait_for "$scope_prompt"
-press =core Enter
-wait_for "$subject_prompt"
+type_and_scope 1 core
 press =signed Enter
 finish_optional
 
