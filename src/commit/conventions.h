@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The repository's own commit-lint rules, read as data from its
+// configuration files and never run: advice for the questions at a terminal.
+
+enum class RuleLevel { kOff = 0, kWarning = 1, kError = 2 };
+
+// One rule as the linter holds it: [level, "always" | "never", value].
+struct LintRule {
+  RuleLevel Level = RuleLevel::kOff;
+  bool Always = true;                // "never" inverts the rule
+  std::optional<long long> Number;   // a number value (header-max-length's limit)
+  std::vector<std::string> Words;    // a string or a list of strings (type-enum's, subject-case's)
+};
+
+// The rules in force, after "extends" and the file combined; a rule the
+// files did not settle is absent.
+struct Conventions {
+  std::map<std::string, LintRule, std::less<>> Rules;
+  std::string Source;               // the file read, relative to the top of the work tree
+  std::vector<std::string> Unread;  // files that could not be read at all, named in one note
+};
+
+// The configuration the linter would use, looked for from workDir up to
+// topDir (the top of the work tree); nothing when there is none.
+std::optional<Conventions> ReadConventions(std::string_view workDir, std::string_view topDir);
