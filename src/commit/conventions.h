@@ -15,9 +15,9 @@ enum class RuleLevel { kOff = 0, kWarning = 1, kError = 2 };
 // One rule as the linter holds it: [level, "always" | "never", value].
 struct LintRule {
   RuleLevel Level = RuleLevel::kOff;
-  bool Always = true;                // "never" inverts the rule
-  std::optional<long long> Number;   // a number value (header-max-length's limit)
-  std::vector<std::string> Words;    // a string or a list of strings (type-enum's, subject-case's)
+  bool Always = true;               // "never" inverts the rule
+  std::optional<long long> Number;  // a number value (header-max-length's limit)
+  std::vector<std::string> Words;   // a string or a list of strings (type-enum's, subject-case's)
 };
 
 // The rules in force, after "extends" and the file combined; a rule the
