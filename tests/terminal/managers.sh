@@ -3,8 +3,9 @@
 # it that the manual pages give, with real git and the real hook managers at
 # a real terminal: a link in .git/hooks, core.hooksPath, husky 9, lefthook
 # (a default job, and one with interactive: true), the pre-commit framework
-# and simple-git-hooks. Each case sets one up as the manual page shows, then
-# runs git commit, git commit -m, git commit --amend, git cmsg, Ctrl-C at a
+# and simple-git-hooks. Each case sets one up by the example the manual pages
+# show (read from the English page, the same in both), then runs git commit,
+# git commit -m, git commit --amend (and --no-edit), git cmsg, Ctrl-C at a
 # question, and git commit without a terminal. tmux runs a shell, keys are
 # typed with send-keys, the screen is read with capture-pane, and the commit
 # is read back with git log.
@@ -65,56 +66,70 @@ else
 fi
 ln -s ../../../bin/git-cmsg "$hook"
 
-# ---- the recipes of the manual pages, with the hook at $hook ----
+# ---- the recipes of the manual pages (HOOK), with the hook at $hook ----
 
+# The example in the English manual page whose first line starts with the
+# text given, as it reads rendered, the install's folder there replaced by
+# $hooks; the Chinese page must show the same examples.
+pages=$(cd "$(dirname "$0")/../../doc" && pwd)
+examples() {
+  sed -e 's/\\-/-/g' -e 's/\\e/\\/g' "$1" |
+    awk '/^\.EE$/ { on = 0 } on { print } /^\.EX$/ { on = 1; print "--" }'
+}
+[ "$(examples "$pages/git-cmsg.1.in")" = "$(examples "$pages/git-cmsg.zh_CN.1.in")" ] ||
+  fail "the manual pages show different examples"
+recipe() {
+  examples "$pages/git-cmsg.1.in" |
+    awk -v first="$1" '/^--$/ { if (taking) exit; fresh = 1; next }
+      fresh { taking = index($0, first) == 1; fresh = 0 } taking { print }' |
+    sed "s|/usr/share/git-cmsg/hooks|$hooks|g"
+}
+# Writes the recipe whose first line starts with the text to the file; fails
+# when there is none.
+write_recipe() {
+  recipe "$1" >"$2"
+  [ -s "$2" ] || fail "no example in the manual page starts with \"$1\""
+}
+
+# The two commands of the first example: a link in .git/hooks, or
+# core.hooksPath (--global: in this test's HOME).
 install_link() {
-  ln -s "$hook" "$repo/.git/hooks/" || fail "ln -s"
+  (cd "$repo" && eval "$(recipe 'ln -s ' | sed -n 1p)") || fail "ln -s"
 }
 
 install_hooks_path() {
-  git -C "$repo" config core.hooksPath "$hooks" || fail "git config"
+  (cd "$repo" && eval "$(recipe 'ln -s ' | sed -n 2p)") || fail "git config"
+  [ "$(git -C "$repo" config core.hooksPath)" = "$hooks" ] || fail "core.hooksPath is not set"
 }
 
 # husky 9 as "npx husky init" leaves it (core.hooksPath .husky/_), and the
-# hook file of the manual page.
+# hook file.
 install_husky() {
   (cd "$repo" && node "$modules/husky/bin.js") || fail "husky"
-  cat >"$repo/.husky/prepare-commit-msg" <<EOF
-hook=$hook
-[ ! -x "\$hook" ] || exec "\$hook" "\$@"
-EOF
+  write_recipe 'hook=' "$repo/.husky/prepare-commit-msg"
 }
 
-# lefthook.yml with one job, then "lefthook install".
+# lefthook.yml with one job, then "lefthook install"; the default job is the
+# recipe without its last line.
 install_lefthook() {
-  {
-    printf 'prepare-commit-msg:\n  jobs:\n    - run: %s {0}\n' "$hook"
-    [ "${1:-}" = interactive ] && printf '      interactive: true\n'
-  } >"$repo/lefthook.yml"
+  write_recipe 'prepare-commit-msg:' "$repo/lefthook.yml"
+  if [ "${1:-}" != interactive ]; then
+    sed -i '/interactive: true/d' "$repo/lefthook.yml"
+  fi
   (cd "$repo" && lefthook install >/dev/null) || fail "lefthook install"
 }
 
 # .pre-commit-config.yaml with a local hook for the prepare-commit-msg
 # stage, then "pre-commit install --hook-type prepare-commit-msg".
 install_pre_commit() {
-  cat >"$repo/.pre-commit-config.yaml" <<EOF
-repos:
-  - repo: local
-    hooks:
-      - id: git-cmsg
-        name: git-cmsg
-        entry: $hook
-        language: system
-        stages: [prepare-commit-msg]
-EOF
+  write_recipe 'repos:' "$repo/.pre-commit-config.yaml"
   (cd "$repo" && pre-commit install --hook-type prepare-commit-msg >/dev/null) ||
     fail "pre-commit install"
 }
 
 # package.json naming the command for the hook, then "npx simple-git-hooks".
 install_simple_git_hooks() {
-  printf '{ "simple-git-hooks": { "prepare-commit-msg": "%s \\"$@\\"" } }\n' "$hook" \
-    >"$repo/package.json"
+  write_recipe '{ "simple-git-hooks"' "$repo/package.json"
   (cd "$repo" && node "$modules/simple-git-hooks/cli.js" >/dev/null) || fail "simple-git-hooks"
 }
 
