@@ -194,6 +194,25 @@ interrupted() {
   wait_row 'status=130'
 }
 
+# git's own commands: a rebase's reword of the last commit, then a merge
+# (with git's editor): nothing asked, git's messages kept; N commits before.
+own_commands() {
+  local message
+  message=$(message)
+  run_git -c "'sequence.editor=sed -i 1s/^pick/reword/'" rebase -i HEAD~1
+  wait_status 0
+  expect_not_asked "git rebase -i (reword)"
+  expect_message "$message"
+  git -C "$repo" checkout -q -b side HEAD~1 && echo side >"$repo/side" &&
+    git -C "$repo" add side && git -C "$repo" commit -qm side >/dev/null 2>&1 &&
+    git -C "$repo" checkout -q - || fail "a commit on a side branch"
+  run_git merge --no-ff side
+  wait_status 0
+  expect_not_asked "git merge"
+  expect_message "Merge branch 'side'"
+  expect_commits $(($1 + 2))
+}
+
 # ---- the forms of git commit ----
 
 # Where the hook sees the terminal git was started from.
@@ -243,6 +262,7 @@ asks() {
   expect_asked_once "git cmsg"
   expect_message "$composed"
   expect_commits 4
+  own_commands 4
 
   # Ctrl-C at a question: no commit, the terminal as it was, the note.
   shell "stty -g >'$scratch/before'"
@@ -251,7 +271,7 @@ asks() {
   wait_row 'git-cmsg: 已取消, 未提交'
   shell "stty -g >'$scratch/now'"
   cmp -s "$scratch/before" "$scratch/now" || fail "Ctrl-C: the terminal's settings changed"
-  expect_commits 4
+  expect_commits 6
   expect_clean_input "Ctrl-C"
   no_terminal
 }
@@ -302,12 +322,14 @@ unseen() {
   expect_message "$composed"
   expect_clean_input "git cmsg"
   expect_commits 4
+  own_commands 4
+  screen_holds "$why" && fail "git's own commands: the hook had something to say"
 
   # Ctrl-C at git cmsg's question: no commit, no answer of the terminal's
   # left for the shell.
   stage
   interrupted cmsg
-  expect_commits 4
+  expect_commits 6
   expect_clean_input "Ctrl-C"
   no_terminal
 }
