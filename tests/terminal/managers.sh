@@ -30,8 +30,8 @@ managers=$(cd "$(dirname "$0")/managers" && pwd)
 modules=$managers/node_modules
 case $case in
   husky | lefthook* | simple-git-hooks)
-    [ -d "$modules/$case" ] || [ -d "$modules/lefthook" ] ||
-      fail "$modules has no $case (tools/deps test installs it)" ;;
+    [ -d "$modules/${case%-interactive}" ] ||
+      fail "$modules has no ${case%-interactive} (tools/deps test installs it)" ;;
   pre-commit)
     command -v pre-commit >/dev/null || fail "pre-commit is not installed (tools/deps test installs it)" ;;
 esac
