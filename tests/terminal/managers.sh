@@ -232,7 +232,7 @@ asks() {
   expect_not_asked "git commit -m"
   expect_message given
 
-  git -C "$repo" commit -q --amend -m $'fix(core): old subject\n\nthe body' ||
+  git -C "$repo" commit -q --amend -m $'fix(core): old subject\n\nthe body' >/dev/null 2>&1 ||
     fail "git commit --amend -m"
   run_git commit --amend
   wait_row "${type_prompt}fix"
