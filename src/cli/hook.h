@@ -45,5 +45,6 @@ std::string HookFileText(std::string_view message, std::string_view gitText);
 
 // Runs hook mode with git's arguments; the exit status. Asks nothing and
 // returns 0 when git's call needs no questions or there is no terminal the
-// line editor can use in the foreground.
+// line editor can use in the foreground, or when the terminal is one a hook
+// manager made for the hook, which no one sees (saying so on standard error).
 int RunHook(const std::vector<std::string_view>& args);
