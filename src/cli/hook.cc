@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "base/failure.h"
@@ -21,6 +22,25 @@
 namespace {
 
 constexpr std::string_view kCancelled = "git-cmsg: 已取消, 未提交\n";
+constexpr std::string_view kUnseen =
+    "git-cmsg: 钩子管理器在它自己的伪终端上运行本钩子, 提问无人看得见, 未提问 "
+    "(lefthook: 为该任务设置 interactive: true)\n";
+
+// git runs its hooks in its own session, with /dev/null to read. A session
+// begun by the hook itself or by its parent, whose terminal is what the hook
+// reads, is a pseudo-terminal a program between git and the hook made and
+// holds the other end of (lefthook runs a job's command so, and shows what
+// it wrote only when it has ended): no one sees the terminal git was started
+// from there, and an answer would be waited for forever. git itself leading
+// the session (run as a terminal's first program) gives the hook /dev/null
+// all the same.
+bool OnTerminalOfItsOwn() {
+  pid_t session = getsid(0);
+  if (session != getpid() && session != getppid()) {
+    return false;
+  }
+  return isatty(0) && tcgetsid(0) == session;
+}
 
 // The file as git wrote it; empty when it cannot be read, as nothing of it
 // is then kept.
@@ -64,25 +84,31 @@ bool IsHookName(std::string_view program) {
   return program.substr(program.rfind('/') + 1) == "prepare-commit-msg";
 }
 
-HookQuestions HookDecision(const std::vector<std::string_view>& args, const char* editor,
-                           const char* reflogAction) {
+HookQuestions HookDecision(const std::vector<std::string_view>& args, const HookEnvironment& env) {
   if (args.empty() || args[0].empty()) {
     return HookQuestions::kNone;  // no file to write
   }
   // A rebase's reword, squash or fixup, a cherry-pick: git's own commands
   // carry their messages over.
-  if (reflogAction != nullptr && *reflogAction != '\0') {
+  if (env.ReflogAction != nullptr && *env.ReflogAction != '\0') {
     return HookQuestions::kNone;
   }
+  // Given the file alone, the source may be where the pre-commit framework
+  // keeps it; git itself then named none, and the variable is unset.
   std::string_view source = args.size() > 1 ? args[1] : "";
+  std::string_view object = args.size() > 2 ? args[2] : "";
+  if (args.size() == 1 && env.PreCommitSource != nullptr) {
+    source = env.PreCommitSource;
+    object = env.PreCommitObject != nullptr ? env.PreCommitObject : "";
+  }
   if (source.empty() || source == "template") {
     return HookQuestions::kAsk;
   }
   // --amend names the commit "HEAD" (so does -c HEAD, which edits the same
   // message). With --no-edit (or -C HEAD) git opens no editor and means to
   // keep the message as it is.
-  if (source == "commit" && args.size() > 2 && args[2] == "HEAD") {
-    bool editing = editor == nullptr || std::string_view(editor) != ":";
+  if (source == "commit" && object == "HEAD") {
+    bool editing = env.Editor == nullptr || std::string_view(env.Editor) != ":";
     return editing ? HookQuestions::kAskAmend : HookQuestions::kNone;
   }
   // message (-m, -F, --fixup, --squash), merge, squash, and another
@@ -107,8 +133,12 @@ std::string HookFileText(std::string_view message, std::string_view gitText) {
 }
 
 int RunHook(const std::vector<std::string_view>& args) {
-  HookQuestions questions =
-      HookDecision(args, std::getenv("GIT_EDITOR"), std::getenv("GIT_REFLOG_ACTION"));
+  HookEnvironment env;
+  env.Editor = std::getenv("GIT_EDITOR");
+  env.ReflogAction = std::getenv("GIT_REFLOG_ACTION");
+  env.PreCommitSource = std::getenv("PRE_COMMIT_COMMIT_MSG_SOURCE");
+  env.PreCommitObject = std::getenv("PRE_COMMIT_COMMIT_OBJECT_NAME");
+  HookQuestions questions = HookDecision(args, env);
   if (questions == HookQuestions::kNone) {
     return 0;
   }
@@ -124,6 +154,12 @@ int RunHook(const std::vector<std::string_view>& args) {
   // was itself started with "&") would be stopped by the first setting of
   // the terminal, and never go on.
   if (tcgetpgrp(tty.Get()) != getpgrp()) {
+    return 0;
+  }
+  // Before anything is written to the terminal: its answer to a question
+  // the editor asks would otherwise reach whoever reads it next, the shell.
+  if (OnTerminalOfItsOwn()) {
+    WriteAll(2, kUnseen);
     return 0;
   }
   // The dialogue reads descriptor 0 and writes 1, as in every other run.

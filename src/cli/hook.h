@@ -20,13 +20,23 @@ enum class HookQuestions {
   kAskAmend,  // HEAD's message edited again: ask, starting from its answers
 };
 
-// The decision for git's arguments (the file, then the message's source and
-// the commit it names, when there are any) and two variables of the hook's
-// environment, each nullptr when unset: GIT_EDITOR, which git sets to ":" when
-// it will not open its editor, and GIT_REFLOG_ACTION, which git's own
-// commands set for the commits they make (rebase, cherry-pick and the like).
-HookQuestions HookDecision(const std::vector<std::string_view>& args, const char* editor,
-                           const char* reflogAction);
+// What of the hook's environment the decision reads, each nullptr when unset:
+// GIT_EDITOR, which git sets to ":" when it will not open its editor;
+// GIT_REFLOG_ACTION, which git's own commands set for the commits they make
+// (rebase, cherry-pick and the like); and the pre-commit framework's
+// PRE_COMMIT_COMMIT_MSG_SOURCE and PRE_COMMIT_COMMIT_OBJECT_NAME, where it
+// passes on git's second and third arguments, as it calls its hooks with the
+// file alone.
+struct HookEnvironment {
+  const char* Editor = nullptr;
+  const char* ReflogAction = nullptr;
+  const char* PreCommitSource = nullptr;
+  const char* PreCommitObject = nullptr;
+};
+
+// The decision for the hook's arguments (the file, then the message's source
+// and the commit it names, when there are any) and its environment.
+HookQuestions HookDecision(const std::vector<std::string_view>& args, const HookEnvironment& env);
 
 // What goes into git's file: message with one line feed, and then, after an
 // empty line, git's text from its first line that starts with "#" (its help
@@ -35,5 +45,6 @@ std::string HookFileText(std::string_view message, std::string_view gitText);
 
 // Runs hook mode with git's arguments; the exit status. Asks nothing and
 // returns 0 when git's call needs no questions or there is no terminal the
-// line editor can use in the foreground.
+// line editor can use in the foreground, or when the terminal is one a hook
+// manager made for the hook, which no one sees (saying so on standard error).
 int RunHook(const std::vector<std::string_view>& args);

@@ -302,9 +302,12 @@ std::optional<CommitDetails> Dialogue::InputCommitDetails() {
       details.*spec.OptionalText = InputText(spec.Id);
     }
     if (&spec == &kFields[0] && hints_.AfterFirstAnswer && editor_ != nullptr) {
-      if (std::optional<std::string> line = hints_.AfterFirstAnswer()) {
-        WriteOut(*line);
+      if (std::optional<Hints::Aside> aside = hints_.AfterFirstAnswer()) {
+        WriteOut(aside->Line);
         NewLine();
+        if (aside->End) {
+          return std::nullopt;
+        }
       }
     }
   }

@@ -77,8 +77,44 @@ TEST(HookDecision, AsksOnlyForANewOrAmendedMessage) {
     }
     shown += c.editor != nullptr ? std::string("GIT_EDITOR=") + c.editor : "";
     shown += c.reflogAction != nullptr ? std::string(" GIT_REFLOG_ACTION=") + c.reflogAction : "";
-    EXPECT_EQ(HookDecision(c.args, c.editor, c.reflogAction), c.want) << shown;
+    EXPECT_EQ(HookDecision(c.args, {c.editor, c.reflogAction}), c.want) << shown;
   }
+}
+
+// The pre-commit framework calls its prepare-commit-msg hooks with the file
+// alone and the rest in two variables, set as pre-commit 3.0 sets them: the
+// source only when git named one, the commit only when git named that too.
+TEST(HookDecision, TheSourceThePreCommitFrameworkPassesOn) {
+  using enum HookQuestions;
+  const char* noEditor = ":";
+  struct Case {
+    const char* editor;
+    const char* source;
+    const char* object;
+    HookQuestions want;
+  };
+  const Case kCases[] = {
+      {nullptr, nullptr, nullptr, kAsk},       // git commit
+      {nullptr, "template", nullptr, kAsk},    // commit.template
+      {noEditor, "message", nullptr, kNone},   // git commit -m, git cmsg (-F)
+      {nullptr, "commit", "HEAD", kAskAmend},  // --amend
+      {noEditor, "commit", "HEAD", kNone},     // --amend --no-edit
+      {nullptr, "commit", "main", kNone},      // -c main
+      {nullptr, "commit", nullptr, kNone},     // a commit but not HEAD
+      {nullptr, "merge", nullptr, kNone},      // after a merge
+      {nullptr, "squash", nullptr, kNone},     // after merge --squash
+  };
+  for (const Case& c : kCases) {
+    HookEnvironment env{c.editor, nullptr, c.source, c.object};
+    std::string shown = std::string(c.source ? c.source : "-") + " " + (c.object ? c.object : "-");
+    EXPECT_EQ(HookDecision({".git/COMMIT_EDITMSG"}, env), c.want) << shown;
+  }
+  // git's own arguments come first: the variables are read only in their
+  // place, and never outweigh a rebase.
+  HookEnvironment stale{nullptr, nullptr, "message", nullptr};
+  EXPECT_EQ(HookDecision({".git/COMMIT_EDITMSG", "commit", "HEAD"}, stale), kAskAmend);
+  HookEnvironment rebase{nullptr, "rebase (reword)", "commit", "HEAD"};
+  EXPECT_EQ(HookDecision({".git/COMMIT_EDITMSG"}, rebase), kNone);
 }
 
 TEST(HookFileText, TheMessageThenGitsComments) {
