@@ -21,7 +21,8 @@ The paths of the Debian package (/usr/share/git-cmsg/...) are read in the
 package the README's own commands built, unpacked in the scratch directory.
 A line fails the test when it exits with a status other than 0, or when its
 output lacks the text EXPECT gives for it. Every relative link of the
-READMEs and of doc/*.md must name a file that is there.
+READMEs and of doc/*.md must name a file that is there, and both READMEs
+have as many sections and show the picture.
 """
 
 import glob
@@ -286,6 +287,16 @@ def main():
         if not any(cmd in lines for _, lines in english):
             fail("the test names a line README.md no longer has: %s" % cmd)
     print("%d relative links, each to a file that is there" % check_links(source))
+    # In step: the same sections, the same picture.
+    heads = []
+    for name in ("README.md", "README.zh-CN.md"):
+        with open(os.path.join(source, name), encoding="utf-8") as f:
+            text = f.read()
+        heads.append(len(re.findall(r"^## ", text, re.M)))
+        if "](doc/dialogue.svg)" not in text:
+            fail("%s does not show doc/dialogue.svg" % name)
+    if heads[0] != heads[1]:
+        fail("README.md has %d sections, README.zh-CN.md %d" % tuple(heads))
     run = Run(source)
     try:
         for mark, lines in english:
