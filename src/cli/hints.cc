@@ -94,3 +94,11 @@ Hints RepositoryHints(bool amend) {
   };
   return hints;
 }
+
+StartingPoint StartFrom(ParsedMessage parsed, bool amend) {
+  StartingPoint start = AmendFrom(std::move(parsed));
+  if (!amend) {
+    start.Note.clear();  // it speaks of the previous commit
+  }
+  return start;
+}

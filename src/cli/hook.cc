@@ -1,6 +1,8 @@
 #include "cli/hook.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -15,6 +17,8 @@
 #include "base/io.h"
 #include "cli/hints.h"
 #include "commit/commit.h"
+#include "commit/git_file.h"
+#include "commit/repository.h"
 #include "dialogue/dialogue.h"
 #include "terminal/editor.h"
 #include "terminal/signals.h"
@@ -41,6 +45,11 @@ bool OnTerminalOfItsOwn() {
   }
   return isatty(0) && tcgetsid(0) == session;
 }
+
+// Up must not keep the user waiting; what comes before the first question
+// may wait a little longer.
+constexpr std::chrono::milliseconds kKeyDeadline{500};
+constexpr std::chrono::milliseconds kQueryDeadline{2000};
 
 // The file as git wrote it; empty when it cannot be read, as nothing of it
 // is then kept.
@@ -75,6 +84,35 @@ std::optional<Failure> WriteGitFile(const std::string& path, std::string_view te
     return SystemFailure("close", path, errno);
   }
   return std::nullopt;
+}
+
+// Whether each of trailers is a trailer git reads in what parsed keeps,
+// which the message ends with, whatever the answers.
+bool KeepsTrailers(const ParsedMessage& parsed, const std::vector<std::string_view>& trailers,
+                   std::string_view comment) {
+  std::string ending = "title\n\n" + parsed.Kept;
+  std::vector<std::string_view> kept = TrailerLines(ending, comment);
+  for (std::string_view trailer : trailers) {
+    auto found = std::find(kept.begin(), kept.end(), trailer);
+    if (found == kept.end()) {
+      return false;
+    }
+    kept.erase(found);  // each once
+  }
+  return true;
+}
+
+// The note under an answer of which git's clean-up will drop a line.
+std::string DroppedNote(const Cleanup& cleanup, std::string_view written) {
+  size_t line = FirstDroppedLine(written, cleanup);
+  if (line == 0) {
+    return "";
+  }
+  std::string note = "注意: 第 " + std::to_string(line) + " 行";
+  if (cleanup.DropsComments) {
+    return note + "以 \"" + cleanup.Comment + "\" 开头, git 会把它当作注释删除";
+  }
+  return note + "是 git 的剪切线, git 会删除它和之后的全部内容";
 }
 
 }  // namespace
@@ -116,20 +154,31 @@ HookQuestions HookDecision(const std::vector<std::string_view>& args, const Hook
   return HookQuestions::kNone;
 }
 
-std::string HookFileText(std::string_view message, std::string_view gitText) {
+std::string HookFileText(std::string_view message, std::string_view comments) {
   while (!message.empty() && message.back() == '\n') {
     message.remove_suffix(1);
   }
   std::string text(message);
   text.push_back('\n');
-  // Lines that start with git's default comment character; under another
-  // core.commentChar the editor shows the message alone.
-  size_t comments = gitText.starts_with('#') ? 0 : gitText.find("\n#");
-  if (comments != std::string_view::npos) {
+  if (!comments.empty()) {
     text.push_back('\n');
-    text.append(gitText.substr(gitText.starts_with('#') ? 0 : comments + 1));
+    text.append(comments);
   }
   return text;
+}
+
+StartingPoint HookStart(std::string_view message, std::string_view comment, bool amend) {
+  ParsedMessage parsed = ParseMessage(message);
+  std::vector<std::string_view> trailers = TrailerLines(message, comment);
+  if (!trailers.empty() && !KeepsTrailers(parsed, trailers, comment)) {
+    std::string_view block = TrailerBlock(message, comment);
+    parsed = ParseMessage(message.substr(0, static_cast<size_t>(block.data() - message.data())));
+    if (!parsed.Kept.empty()) {
+      parsed.Kept.append("\n\n");
+    }
+    parsed.Kept.append(block);
+  }
+  return StartFrom(std::move(parsed), amend);
 }
 
 int RunHook(const std::vector<std::string_view>& args) {
@@ -172,9 +221,32 @@ int RunHook(const std::vector<std::string_view>& args) {
   }
   // Ctrl-C ends git and the hook alike; the user is told the commit is off.
   SetEndingNote(kCancelled);
-  Hints hints = RepositoryHints(questions == HookQuestions::kAskAmend);
-  // git has written this commit's file over the last message it was given.
-  hints.LastGiven = nullptr;
+  // git's file starts the questions: what git, a template or an earlier hook
+  // wrote there, all but git's comment block, found as git finds it.
+  std::string path(args[0]);
+  std::string gitText = ReadGitText(path);
+  EditSettings settings = EditSettingsHere(kQueryDeadline).value_or(EditSettings{});
+  std::string comment = CommentString(gitText, settings.Comment);
+  GitFileParts parts = SplitGitFile(gitText, comment);
+  Hints hints = RepositoryHints(false);
+  hints.Start = [message = std::string(parts.Message), comment,
+                 amend = questions == HookQuestions::kAskAmend] {
+    return HookStart(message, comment, amend);
+  };
+  // git has written this commit's file over the last message it was given:
+  // Up offers the last one composed here, kept for that.
+  hints.LastGiven = [] {
+    std::optional<std::string> message = LastComposed(kKeyDeadline);
+    return message ? StartFrom(ParseMessage(*message), false).Answers : AnswerTexts{};
+  };
+  // With its editor, git cleans the message up after it: an answer is told
+  // what of it will go, while it can still be changed.
+  const char* gitEditor = env.Editor;
+  Cleanup cleanup = EditorCleanup(settings.Cleanup, comment);
+  if ((gitEditor == nullptr || std::string_view(gitEditor) != ":") &&
+      (cleanup.DropsComments || cleanup.Cuts)) {
+    hints.Dropped = [cleanup](std::string_view written) { return DroppedNote(cleanup, written); };
+  }
   std::optional<CommitDetails> details =
       Dialogue(editor.get(), std::move(hints)).InputCommitDetails();
   editor.reset();  // the terminal as it was
@@ -183,8 +255,11 @@ int RunHook(const std::vector<std::string_view>& args) {
     WriteAll(2, kCancelled);
     return 1;
   }
-  std::string path(args[0]);
-  std::string text = HookFileText(GenerateCommit(*details), ReadGitText(path));
+  std::string message = GenerateCommit(*details);
+  // For Up at the next commit, should git refuse this one; a copy that
+  // cannot be kept costs only that.
+  static_cast<void>(KeepComposed(message, kQueryDeadline));
+  std::string text = HookFileText(message, parts.Comments);
   if (std::optional<Failure> failure = WriteGitFile(path, text)) {
     WriteAll(2, "git-cmsg: " + failure->Text + "\n");
     return 1;

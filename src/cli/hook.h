@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogue/dialogue.h"
+
 // The program as git's prepare-commit-msg hook: run by a link of that name,
 // it asks the questions at the terminal and writes the composed message into
 // the file git names, before git opens its editor on it.
@@ -39,9 +41,17 @@ struct HookEnvironment {
 HookQuestions HookDecision(const std::vector<std::string_view>& args, const HookEnvironment& env);
 
 // What goes into git's file: message with one line feed, and then, after an
-// empty line, git's text from its first line that starts with "#" (its help
-// and status for the editor, which git strips again) when there is one.
-std::string HookFileText(std::string_view message, std::string_view gitText);
+// empty line, git's comment block (SplitGitFile's Comments) when there is one.
+std::string HookFileText(std::string_view message, std::string_view comments);
+
+// Where the questions start from the message part of git's file (what git,
+// a template or an earlier hook wrote there, git's comment block left out),
+// read by the amend's rules: the answers it holds, and the trailers kept
+// after the footers. Every trailer git reads there (TrailerLines, with the
+// comment string comment) is among those kept: when the amend's reading
+// would put one into an answer or the body, the trailer block is kept whole,
+// as it is, and the answers come from the text above it.
+StartingPoint HookStart(std::string_view message, std::string_view comment, bool amend);
 
 // Runs hook mode with git's arguments; the exit status. Asks nothing and
 // returns 0 when git's call needs no questions or there is no terminal the

@@ -82,6 +82,13 @@ std::string Dialogue::Guidance(const FieldSpec& spec, std::string_view answer,
   if (length > kLimit) {
     guidance += " 超出上限";
   }
+  if (hints_.Dropped && !spec.InHeader) {
+    std::string written(spec.Prefix);
+    std::string note = hints_.Dropped(written.append(text));
+    if (!note.empty()) {
+      guidance.append("\n").append(note);  // a row of its own
+    }
+  }
   return guidance;
 }
 

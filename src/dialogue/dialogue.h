@@ -41,6 +41,10 @@ struct Hints {
     bool End = false;
   };
   std::function<std::optional<Aside>()> AfterFirstAnswer;
+  // Under the answer while it is edited: a line saying what of the text
+  // given (the lines the answer writes into the message, its field's prefix
+  // first) git will drop when it cleans the message up, or nothing.
+  std::function<std::string(std::string_view written)> Dropped;
 };
 
 // The questions of one run and what they keep between them: the hints and
