@@ -208,6 +208,10 @@ def silent(program, scratch):
     terminal, status, _ = run(program, repo, "screen", keys)
     if ASK not in terminal.out:
         raise Failure("the program never asked the terminal where its cursor is")
+    # Laid out at the window's width, as the system says it: the answer taken
+    # stands on the prompt's row.
+    if (SCOPE_PROMPT + "core").encode() not in terminal.out:
+        raise Failure(f"the scope's row is not its prompt and answer: {terminal.out[-2000:]!r}")
     check_commit(repo, status, "feat(core): s")
     return repo
 
