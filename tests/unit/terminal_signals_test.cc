@@ -124,7 +124,18 @@ int Wait(pid_t pid, int options = 0) {
   return 0;
 }
 
-TEST(SignalsTest, AnEndingSignalGivesTheTerminalBackAndEndsByTheSameSignal) {
+// Each case runs in a forked child, which qemu-user (the ARM build's tests)
+// crashes at once, before any of the child's own code runs.
+class SignalsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* emulator = std::getenv("GIT_CMSG_EMULATOR")) {
+      GTEST_SKIP() << "a forked child crashes under " << emulator;
+    }
+  }
+};
+
+TEST_F(SignalsTest, AnEndingSignalGivesTheTerminalBackAndEndsByTheSameSignal) {
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(testing::Message() << "signal " << sig);
     Pty pty;
@@ -139,7 +150,7 @@ TEST(SignalsTest, AnEndingSignalGivesTheTerminalBackAndEndsByTheSameSignal) {
   }
 }
 
-TEST(SignalsTest, ASignalIgnoredWhenTheProgramStartedStaysIgnored) {
+TEST_F(SignalsTest, ASignalIgnoredWhenTheProgramStartedStaysIgnored) {
   Pty pty;
   termios original = Original(pty);
   ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &original), 0);
@@ -150,10 +161,7 @@ TEST(SignalsTest, ASignalIgnoredWhenTheProgramStartedStaysIgnored) {
   EXPECT_EQ(pty.Written(), "\033[?2004h");
 }
 
-TEST(SignalsTest, ASuspensionGivesTheTerminalBackUntilTheProgramContinues) {
-  if (std::getenv("GIT_CMSG_EMULATOR") != nullptr) {
-    GTEST_SKIP() << "a stop of the emulated program is not one of the emulator's own";
-  }
+TEST_F(SignalsTest, ASuspensionGivesTheTerminalBackUntilTheProgramContinues) {
   Pty pty;
   termios original = Original(pty);
   ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &original), 0);
