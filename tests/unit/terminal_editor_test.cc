@@ -1,11 +1,9 @@
 #include "terminal/editor.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,7 +18,7 @@
 namespace {
 
 // The editor on a pseudo-terminal: the keys typed ahead on its input, and
-// standard output on it too, read away as the editor draws, and nothing
+// standard output on it too, read away after each answer, and nothing
 // answering where the cursor is. The checks come after Restore, so that
 // what they print goes to the real standard output.
 class EditorOnPty {
@@ -53,17 +51,6 @@ class EditorOnPty {
     std::fflush(stdout);
     saved_.Reset(dup(1));
     EXPECT_EQ(dup2(slave_.Get(), 1), 1);
-    drain_ = std::thread([this] {
-      pollfd ready = {.fd = master_.Get(), .events = POLLIN};
-      while (!stop_) {
-        if (poll(&ready, 1, 10) > 0) {
-          char block[4096];
-          if (read(master_.Get(), block, sizeof block) <= 0) {
-            break;
-          }
-        }
-      }
-    });
   }
   ~EditorOnPty() { Restore(); }
 
@@ -72,13 +59,22 @@ class EditorOnPty {
     EXPECT_EQ(write(master_.Get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // Reads away what the editor drew, so that the terminal never fills up.
+  void Drain() {
+    pollfd ready = {.fd = master_.Get(), .events = POLLIN};
+    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+      char block[4096];
+      if (read(master_.Get(), block, sizeof block) <= 0) {
+        break;
+      }
+    }
+  }
+
   void Restore() {
     if (saved_.Valid()) {
       std::fflush(stdout);
       dup2(saved_.Get(), 1);
       saved_.Reset();
-      stop_ = true;
-      drain_.join();
       if (term_) {
         setenv("TERM", term_->c_str(), 1);
       } else {
@@ -92,8 +88,6 @@ class EditorOnPty {
   UniqueFd slave_;
   UniqueFd saved_;
   std::optional<std::string> term_;
-  std::atomic<bool> stop_ = false;
-  std::thread drain_;
 };
 
 // The keys' table: what is typed (then Enter) and the answer taken. Kills in
@@ -138,6 +132,7 @@ TEST(LineEditorTest, KeysEditTheLineAsTheirNamesSay) {
       std::string line;
       ends.push_back(editor->Read(request, &line));
       answers.push_back(line);
+      pty.Drain();
     }
   }
   editor.reset();
