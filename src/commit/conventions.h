@@ -26,6 +26,10 @@ struct Conventions {
   std::map<std::string, LintRule, std::less<>> Rules;
   std::string Source;               // the file read, relative to the top of the work tree
   std::vector<std::string> Unread;  // files that could not be read at all, named in one note
+  // Some of it could not be read as data (a rule or an extends computed, a
+  // spread of a variable): those rules are left as the shared configurations
+  // set them, or absent.
+  bool Partly = false;
 };
 
 // The configuration the linter would use, looked for from workDir up to

@@ -1,0 +1,191 @@
+#include "commit/conventions.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "commit/lint_config.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Writes each file under root, making the folders on the way.
+void MakeTree(const std::string& root, const Files& files) {
+  for (const auto& [path, text] : files) {
+    for (std::size_t slash = path.find('/'); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+      mkdir((root + "/" + path.substr(0, slash)).c_str(), 0755);
+    }
+    WriteFile(root + "/" + path, text);
+  }
+}
+
+// "header-max-length=2,always,72" for one rule; "" when absent.
+std::string RuleText(const Conventions& c, const std::string& name) {
+  auto it = c.Rules.find(name);
+  if (it == c.Rules.end()) {
+    return "";
+  }
+  const LintRule& r = it->second;
+  std::string out = name;
+  out += '=';
+  out += std::to_string(static_cast<int>(r.Level));
+  out += r.Always ? ",always" : ",never";
+  if (r.Number.has_value()) {
+    out += ',';
+    out += std::to_string(*r.Number);
+  }
+  for (const std::string& w : r.Words) {
+    out += ',';
+    out += w;
+  }
+  return out;
+}
+
+TEST(ReadConventions, TakesThePlaceTheLinterTakesFirst) {
+  const std::string kRc = R"({"rules": {"header-max-length": [2, "always", 10]}})";
+  const std::string kYaml = "rules:\n  header-max-length: [2, always, 20]\n";
+  const std::string kManifest =
+      R"({"name": "x", "commitlint": {"rules": {"header-max-length": [2, "always", 30]}}})";
+  struct Case {
+    Files files;
+    const char* workDir;  // under the top
+    const char* source;   // "" for none
+  };
+  const Case kCases[] = {
+      {{}, "", ""},
+      {{{".commitlintrc.json", kRc}}, "", ".commitlintrc.json"},
+      // In one folder: package.json's key, then .commitlintrc, then the
+      // named forms in the linter's order.
+      {{{".commitlintrc.json", kRc}, {"package.json", kManifest}}, "", "package.json"},
+      {{{".commitlintrc.json", kRc}, {".commitlintrc", kYaml}}, "", ".commitlintrc"},
+      {{{".commitlintrc.yml", kYaml}, {".commitlintrc.yaml", kYaml}}, "", ".commitlintrc.yaml"},
+      {{{".commitlintrc.yml", kYaml}, {".commitlintrc.json", kRc}}, "", ".commitlintrc.json"},
+      {{{"package.yaml", "commitlint:\n  rules: {}\n"}, {".commitlintrc", kYaml}},
+       "",
+       "package.yaml"},
+      // A manifest without the key, an empty file, a manifest whose key is
+      // null: passed over.
+      {{{"package.json", R"({"name": "x"})"}, {".commitlintrc.json", kRc}},
+       "",
+       ".commitlintrc.json"},
+      {{{".commitlintrc", " \n"}, {".commitlintrc.yml", kYaml}}, "", ".commitlintrc.yml"},
+      {{{"package.json", R"({"commitlint": null})"}, {".commitlintrc.yml", kYaml}},
+       "",
+       ".commitlintrc.yml"},
+      // The nearest folder wins, whatever its form.
+      {{{".commitlintrc.json", kRc}, {"packages/web/.commitlintrc.yml", kYaml}},
+       "packages/web/src",
+       "packages/web/.commitlintrc.yml"},
+      {{{"package.json", kManifest}, {"packages/web/package.json", R"({"name": "web"})"}},
+       "packages/web",
+       "package.json"},
+      // A folder of the name is not a file.
+      {{{".commitlintrc/x", ""}, {".commitlintrc.yml", kYaml}}, "", ".commitlintrc.yml"},
+  };
+  for (const Case& c : kCases) {
+    ScopedTempDir dir;
+    MakeTree(dir.Path(), c.files);
+    std::string work = dir.Path();
+    if (*c.workDir != '\0') {
+      MakeTree(dir.Path(), {{std::string(c.workDir) + "/.keep", ""}});
+      work += '/';
+      work += c.workDir;
+    }
+    std::optional<Conventions> got = ReadConventions(work, dir.Path());
+    EXPECT_EQ(got.has_value() ? got->Source : "", c.source) << c.source << " from " << c.workDir;
+  }
+}
+
+TEST(ReadConventions, LooksNoHigherThanTheTopOfTheWorkTree) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{".commitlintrc.json", R"({"rules": {}})"}, {"repo/README", ""}});
+  EXPECT_FALSE(ReadConventions(dir / "repo", dir / "repo").has_value());
+  // A working directory outside the tree looks at its top alone.
+  MakeTree(dir.Path(), {{"repo/.commitlintrc.yml", "rules: {}\n"}});
+  std::optional<Conventions> got = ReadConventions(dir.Path(), dir / "repo");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->Source, ".commitlintrc.yml");
+}
+
+TEST(ReadConventions, FileRulesOverTheBuiltInSharedConfiguration) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{".commitlintrc.yml",
+                         "extends: ['@commitlint/config-conventional']\n"
+                         "rules:\n"
+                         "  header-max-length: [1, always, 72]\n"
+                         "  subject-case: [0]\n"
+                         "  scope-enum: [2, always, [api, web]]\n"}});
+  std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Unread.empty());
+  EXPECT_FALSE(got->Partly);
+  EXPECT_EQ(RuleText(*got, "header-max-length"), "header-max-length=1,always,72");
+  EXPECT_EQ(RuleText(*got, "subject-case"), "subject-case=0,always");
+  EXPECT_EQ(RuleText(*got, "scope-enum"), "scope-enum=2,always,api,web");
+  // The shared configuration's own, untouched.
+  EXPECT_EQ(RuleText(*got, "body-max-line-length"), "body-max-line-length=2,always,100");
+  EXPECT_EQ(RuleText(*got, "subject-full-stop"), "subject-full-stop=2,never,.");
+  EXPECT_EQ(RuleText(*got, "type-enum"),
+            "type-enum=2,always,build,chore,ci,docs,feat,fix,perf,refactor,revert,style,test");
+}
+
+TEST(ReadConventions, NamesWhatCannotBeRead) {
+  struct Case {
+    Files files;
+    std::vector<std::string> unread;
+  };
+  const Case kCases[] = {
+      {{{".commitlintrc.json", R"({"rules": )"}}, {".commitlintrc.json"}},
+      {{{"package.json", R"({"commitlint": )"}, {".commitlintrc.json", "{}"}}, {"package.json"}},
+      {{{".commitlintrc.yml", "- a list\n"}}, {".commitlintrc.yml"}},
+      {{{".commitlintrc.json", "{\"rules\": {\"x\": \"\xc3\x28\"}}"}}, {".commitlintrc.json"}},
+      {{{".commitlintrc.json", R"({"extends": ["missing-shared", "@commitlint/config-angular"]})"}},
+       {"missing-shared"}},
+  };
+  for (const Case& c : kCases) {
+    ScopedTempDir dir;
+    MakeTree(dir.Path(), c.files);
+    std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+    ASSERT_TRUE(got.has_value()) << c.files[0].first;
+    EXPECT_EQ(got->Unread, c.unread) << c.files[0].first;
+  }
+}
+
+TEST(ReadConventions, RefusesFilesThatLeaveTheTreeOrAreTooLarge) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{"outside.json", R"({"rules": {"header-max-length": [2, "always", 5]}})"},
+                        {"repo/README", ""}});
+  ASSERT_EQ(symlink("../outside.json", (dir / "repo/.commitlintrc.json").c_str()), 0);
+  std::optional<Conventions> got = ReadConventions(dir / "repo", dir / "repo");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Rules.empty());
+  EXPECT_EQ(got->Unread, std::vector<std::string>{".commitlintrc.json"});
+
+  ScopedTempDir big;
+  std::string huge = R"({"rules": {}, "pad": ")";
+  huge.append(TreeFiles::kMaxFileSize, 'x');
+  huge += "\"}";
+  MakeTree(big.Path(), {{".commitlintrc.json", huge}});
+  got = ReadConventions(big.Path(), big.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->Unread, std::vector<std::string>{".commitlintrc.json"});
+
+  // A link that leads nowhere is as good as absent.
+  ScopedTempDir dangling;
+  ASSERT_EQ(symlink("nowhere.json", (dangling / ".commitlintrc.json").c_str()), 0);
+  MakeTree(dangling.Path(), {{".commitlintrc.yml", "rules: {}\n"}});
+  got = ReadConventions(dangling.Path(), dangling.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->Source, ".commitlintrc.yml");
+}
+
+}  // namespace
