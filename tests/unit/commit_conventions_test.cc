@@ -246,6 +246,20 @@ TEST(ReadConventions, ComputedRulesStayAsTheSharedConfigurationSetsThem) {
   EXPECT_TRUE(got->Rules.empty());
 }
 
+TEST(ReadConventions, CodeInAConfigurationIsNeverRun) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{"commitlint.config.js",
+                         "require('child_process').execSync('touch ran');\n"
+                         "module.exports = { rules: { 'header-max-length': [2, 'always', "
+                         "require('fs').writeFileSync('ran', '') || 72] } };\n"},
+                        {"node_modules/commitlint-config-x/index.js", "process.exit(1)\n"}});
+  std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Partly);
+  EXPECT_TRUE(got->Rules.empty());
+  EXPECT_FALSE(Exists(dir / "ran"));
+}
+
 TEST(ReadConventions, SharedConfigurationsFromNodeModules) {
   ScopedTempDir dir;
   MakeTree(
