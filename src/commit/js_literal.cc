@@ -65,6 +65,30 @@ void AppendUtf8(std::string* out, std::uint32_t cp) {
   }
 }
 
+// The length of the white space or line end beyond ASCII at the start of s
+// (JavaScript's: no-break space, the BOM, U+1680, U+2000 to U+200A, the line
+// and paragraph separators, U+202F, U+205F, U+3000); 0 when there is none.
+std::size_t UnicodeSpace(std::string_view s, bool* lineEnd) {
+  *lineEnd = false;
+  if (s.starts_with("\xc2\xa0")) {
+    return 2;
+  }
+  if (s.size() < 3) {
+    return 0;
+  }
+  unsigned char a = static_cast<unsigned char>(s[0]);
+  unsigned char b = static_cast<unsigned char>(s[1]);
+  unsigned char c = static_cast<unsigned char>(s[2]);
+  if (a == 0xe2 && b == 0x80 && (c == 0xa8 || c == 0xa9)) {
+    *lineEnd = true;
+    return 3;
+  }
+  bool space = (a == 0xef && b == 0xbb && c == 0xbf) || (a == 0xe1 && b == 0x9a && c == 0x80) ||
+               (a == 0xe2 && b == 0x80 && (c <= 0x8a || c == 0xaf)) ||
+               (a == 0xe2 && b == 0x81 && c == 0x9f) || (a == 0xe3 && b == 0x80 && c == 0x80);
+  return space ? 3 : 0;
+}
+
 bool IsNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || c >= 0x80;
 }
@@ -124,7 +148,9 @@ class Lexer {
       char c = s_[i_];
       bool ok = true;
       if (IsNameStart(static_cast<unsigned char>(c))) {
-        while (i_ < s_.size() && IsNamePart(static_cast<unsigned char>(s_[i_]))) {
+        bool lineEnd = false;
+        while (i_ < s_.size() && IsNamePart(static_cast<unsigned char>(s_[i_])) &&
+               UnicodeSpace(s_.substr(i_), &lineEnd) == 0) {
           ++i_;
         }
         t.Type = Tok::kName;
@@ -168,13 +194,9 @@ class Lexer {
         ++i_;
       } else if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
         ++i_;
-      } else if (s_.substr(i_).starts_with("\xc2\xa0") ||
-                 s_.substr(i_).starts_with("\xef\xbb\xbf")) {
-        i_ += s_[i_] == '\xc2' ? 2 : 3;
-      } else if (s_.substr(i_).starts_with("\xe2\x80\xa8") ||
-                 s_.substr(i_).starts_with("\xe2\x80\xa9")) {
-        *newline = true;
-        i_ += 3;
+      } else if (bool lineEnd = false; std::size_t n = UnicodeSpace(s_.substr(i_), &lineEnd)) {
+        *newline = *newline || lineEnd;
+        i_ += n;
       } else if (s_.substr(i_).starts_with("//")) {
         while (i_ < s_.size() && s_[i_] != '\n') {
           ++i_;

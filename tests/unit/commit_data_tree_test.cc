@@ -108,6 +108,8 @@ TEST(ParseData, FindAndSetKeepOneValuePerKey) {
   v->Set("c", DataValue{});
   EXPECT_EQ(Show(*v), "{a:true,b:\"x\",c:null}");
   EXPECT_EQ(v->Items[0].Find("a"), nullptr);  // not a map
+  // An empty view may hold no address at all.
+  EXPECT_EQ(Show(ParseData(std::string_view()).value()), "null");
 }
 
 }  // namespace

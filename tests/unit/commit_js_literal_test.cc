@@ -62,6 +62,11 @@ TEST(ParseJsLiteral, ReadsTheExportedLiteral) {
        "[16,1000,0.5,-3,4,100,3,15]"},
       {"#!/usr/bin/env node\nmodule.exports = {a: true, b: false, c: null}",
        "{a:true,b:false,c:null}"},
+      // Spaces and line ends beyond ASCII part names, as in JavaScript.
+      {"module.exports = {\xe3\x80\x80"
+       "a:\xc2\xa0 1, b\xe2\x80\xa8: 2}",
+       "{a:1,b:2}"},
+      {"const c = [1]\xe2\x80\xa8module.exports = c", "[1]"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Read(c.text), c.want) << c.text;
