@@ -1,5 +1,6 @@
 #include "commit/lint_config.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -410,6 +411,9 @@ SharedRead ReadShared(const TreeFiles& files, const std::string& dir, std::strin
 namespace {
 
 constexpr int kMaxExtendsDepth = 8;
+// Shared configurations read for one configuration at most: a file that
+// extends itself many times over stops here.
+constexpr int kMaxSharedReads = 32;
 
 // Whether the parts of config that give rules were all read.
 bool RulesKnown(const DataValue& config) {
@@ -434,7 +438,7 @@ bool RulesKnown(const DataValue& config) {
 // The configurations config extends, in the order the linter merges them
 // (each one's own extends before it), into layers.
 void CollectExtends(const TreeFiles& files, const std::string& dir, const DataValue& config,
-                    int depth, std::vector<DataValue>* layers, Conventions* out) {
+                    int depth, int* reads, std::vector<DataValue>* layers, Conventions* out) {
   const DataValue* extends = config.Find("extends");
   if (extends == nullptr) {
     return;
@@ -452,19 +456,22 @@ void CollectExtends(const TreeFiles& files, const std::string& dir, const DataVa
       out->Partly = true;
       continue;
     }
-    if (depth >= kMaxExtendsDepth) {
+    if (depth >= kMaxExtendsDepth || *reads >= kMaxSharedReads) {
       out->Partly = true;
       return;
     }
+    ++*reads;
     SharedRead shared = ReadShared(files, dir, name->Text);
     if (shared.Read.State != ConfigRead::kRead) {
-      out->Unread.push_back(name->Text);
+      if (std::find(out->Unread.begin(), out->Unread.end(), name->Text) == out->Unread.end()) {
+        out->Unread.push_back(name->Text);
+      }
       continue;
     }
     if (!RulesKnown(shared.Read.Value)) {
       out->Partly = true;
     }
-    CollectExtends(files, shared.Dir, shared.Read.Value, depth + 1, layers, out);
+    CollectExtends(files, shared.Dir, shared.Read.Value, depth + 1, reads, layers, out);
     layers->push_back(std::move(shared.Read.Value));
   }
 }
@@ -477,7 +484,8 @@ void ResolveConfig(const TreeFiles& files, const std::string& dir, DataValue con
     out->Partly = true;
   }
   std::vector<DataValue> layers;
-  CollectExtends(files, dir, config, 0, &layers, out);
+  int reads = 0;
+  CollectExtends(files, dir, config, 0, &reads, &layers, out);
   layers.push_back(std::move(config));
   DataValue merged{.Type = Kind::kMap};
   for (DataValue& layer : layers) {
