@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "commit/js_literal.h"
@@ -86,21 +88,24 @@ void MergeConfig(DataValue* into, const DataValue& from) {
   if (!into->Is(Kind::kMap)) {
     *into = DataValue{.Type = Kind::kMap};
   }
+  // Keys looked up by a table, so that merging stays linear in their number;
+  // the room reserved first keeps the keys it views where they are.
+  into->Keys.reserve(into->Keys.size() + from.Keys.size());
+  into->Items.reserve(into->Items.size() + from.Items.size());
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t j = 0; j < into->Keys.size(); ++j) {
+    index.emplace(into->Keys[j], j);
+  }
   for (std::size_t i = 0; i < from.Keys.size(); ++i) {
     const DataValue& value = from.Items[i];
-    DataValue* old = nullptr;
-    for (std::size_t j = 0; j < into->Keys.size(); ++j) {
-      if (into->Keys[j] == from.Keys[i]) {
-        old = &into->Items[j];
-        break;
-      }
-    }
-    if (old != nullptr) {
-      MergeConfig(old, value);
+    auto at = index.find(from.Keys[i]);
+    if (at != index.end()) {
+      MergeConfig(&into->Items[at->second], value);
     } else if (value.Is(Kind::kMap) || Known(value)) {
       DataValue fresh;
       MergeConfig(&fresh, value);
-      into->Set(from.Keys[i], std::move(fresh));
+      into->Keys.push_back(from.Keys[i]);
+      into->Items.push_back(std::move(fresh));  // from holds each key once
     }
   }
 }
