@@ -297,7 +297,11 @@ std::optional<DataValue> ParseData(std::string_view text) {
   if (yaml->initialize(&parser) == 0) {
     return std::nullopt;
   }
-  yaml->setInput(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  // libyaml asserts on a null input, which an empty view may hold.
+  static const unsigned char kNothing[1] = {0};
+  yaml->setInput(&parser,
+                 text.empty() ? kNothing : reinterpret_cast<const unsigned char*>(text.data()),
+                 text.size());
   TreeBuilder tree;
   int documents = 0;
   bool ok = true;

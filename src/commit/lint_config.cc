@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "commit/js_literal.h"
+
 namespace {
 
 using Kind = DataValue::Kind;
@@ -66,7 +68,7 @@ ConfigRead ReadConfigText(std::string_view name, std::string_view text) {
     return FromValue(*config);
   }
   if (IsJsName(name)) {
-    return ConfigRead{.State = ConfigRead::kUnreadable};
+    return FromValue(ParseJsLiteral(text));
   }
   // .commitlintrc is YAML, or JSON read as the YAML it is.
   return FromValue(ParseData(text));
@@ -386,7 +388,7 @@ SharedRead ReadShared(const TreeFiles& files, const std::string& dir, std::strin
     TreeFiles::File file = files.Read(*path);
     if (file.State == TreeFiles::Status::kRead) {
       shared.Read = EndsWith(*path, ".json") ? FromValue(ParseData(file.Text))
-                                             : ConfigRead{.State = ConfigRead::kUnreadable};
+                                             : FromValue(ParseJsLiteral(file.Text));
     } else {
       shared.Read.State = ConfigRead::kUnreadable;
     }

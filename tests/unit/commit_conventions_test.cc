@@ -188,4 +188,123 @@ TEST(ReadConventions, RefusesFilesThatLeaveTheTreeOrAreTooLarge) {
   EXPECT_EQ(got->Source, ".commitlintrc.yml");
 }
 
+TEST(ReadConventions, ReadsEachModuleFormAsData) {
+  struct Case {
+    const char* name;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {".commitlintrc.js",
+       "module.exports = { rules: { 'header-max-length': [2, 'always', 72] } };"},
+      {".commitlintrc.cjs",
+       "module.exports = {\n  rules: {\n    'header-max-length': [2, 'always', 72],\n  },\n};\n"},
+      {"commitlint.config.mjs",
+       "export default { rules: { 'header-max-length': [2, 'always', 72] } };"},
+      {"commitlint.config.ts",
+       "import { RuleConfigSeverity, type UserConfig } from '@commitlint/types';\n"
+       "const config: UserConfig = {\n  rules: { 'header-max-length': [RuleConfigSeverity.Error, "
+       "'always', 72] },\n};\nexport default config;\n"},
+      {".commitlintrc.mts",
+       "export default { rules: { 'header-max-length': [2, 'always', 72] } } satisfies X;"},
+  };
+  for (const Case& c : kCases) {
+    ScopedTempDir dir;
+    MakeTree(dir.Path(), {{c.name, c.text}});
+    std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_EQ(got->Source, c.name);
+    EXPECT_EQ(RuleText(*got, "header-max-length"), "header-max-length=2,always,72") << c.name;
+    EXPECT_FALSE(got->Partly) << c.name;
+  }
+}
+
+TEST(ReadConventions, ComputedRulesStayAsTheSharedConfigurationSetsThem) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{"commitlint.config.js",
+                         "const { readdirSync } = require('fs');\n"
+                         "module.exports = {\n"
+                         "  extends: ['@commitlint/config-conventional'],\n"
+                         "  rules: {\n"
+                         "    'header-max-length': [2, 'always', Number(process.env.MAX)],\n"
+                         "    'scope-enum': [2, 'always', readdirSync('packages')],\n"
+                         "    'body-max-line-length': [1, 'always', 200],\n"
+                         "  },\n"
+                         "};\n"}});
+  std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Partly);
+  EXPECT_TRUE(got->Unread.empty());
+  EXPECT_EQ(RuleText(*got, "header-max-length"), "header-max-length=2,always,100");
+  EXPECT_EQ(RuleText(*got, "scope-enum"), "");
+  EXPECT_EQ(RuleText(*got, "body-max-line-length"), "body-max-line-length=1,always,200");
+
+  ScopedTempDir code;
+  MakeTree(code.Path(), {{"commitlint.config.ts", "export default defineConfig({ rules: {} });"}});
+  got = ReadConventions(code.Path(), code.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->Unread, std::vector<std::string>{"commitlint.config.ts"});
+  EXPECT_TRUE(got->Rules.empty());
+}
+
+TEST(ReadConventions, CodeInAConfigurationIsNeverRun) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{"commitlint.config.js",
+                         "require('child_process').execSync('touch ran');\n"
+                         "module.exports = { rules: { 'header-max-length': [2, 'always', "
+                         "require('fs').writeFileSync('ran', '') || 72] } };\n"},
+                        {"node_modules/commitlint-config-x/index.js", "process.exit(1)\n"}});
+  std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Partly);
+  EXPECT_TRUE(got->Rules.empty());
+  EXPECT_FALSE(Exists(dir / "ran"));
+}
+
+TEST(ReadConventions, SharedConfigurationsFromNodeModules) {
+  ScopedTempDir dir;
+  MakeTree(
+      dir.Path(),
+      {// Resolved by its main, extending a file of its own package.
+       {"node_modules/commitlint-config-team/package.json", R"({"main": "lib/index"})"},
+       {"node_modules/commitlint-config-team/lib/index.js",
+        "module.exports = { extends: ['./base'], rules: { 'header-max-length': [2, "
+        "'always', 60], 'scope-case': [2, 'always', 'lower-case'] } };"},
+       {"node_modules/commitlint-config-team/lib/base.js",
+        "module.exports = { rules: { 'header-max-length': [2, 'always', 50], 'type-case': "
+        "[2, 'always', 'lower-case'] } };"},
+       // Resolved by its exports, under the import condition.
+       {"node_modules/@acme/commitlint-config/package.json",
+        R"({"exports": {".": {"types": "./x.d.ts", "import": "./esm.mjs", "require": "./cjs.cjs"}}})"},
+       {"node_modules/@acme/commitlint-config/esm.mjs",
+        "export default { rules: { 'scope-case': [1, 'never', 'upper-case'], 'subject-empty': [2, "
+        "'never'] } };"},
+       {"node_modules/@acme/commitlint-config/cjs.cjs", "module.exports = { rules: {} };"},
+       {"packages/web/.commitlintrc.json",
+        R"({"extends": ["team", "@acme"], "rules": {"subject-empty": [0]}})"}});
+  std::optional<Conventions> got = ReadConventions(dir / "packages/web", dir.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Unread.empty());
+  EXPECT_FALSE(got->Partly);
+  // Later extends over earlier ones, the file over them all.
+  EXPECT_EQ(RuleText(*got, "header-max-length"), "header-max-length=2,always,60");
+  EXPECT_EQ(RuleText(*got, "type-case"), "type-case=2,always,lower-case");
+  EXPECT_EQ(RuleText(*got, "scope-case"), "scope-case=1,never,upper-case");
+  EXPECT_EQ(RuleText(*got, "subject-empty"), "subject-empty=0,always");
+}
+
+TEST(ReadConventions, NoSharedConfigurationFromOutsideTheTree) {
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{"elsewhere/commitlint-config-team/index.js",
+                         "module.exports = { rules: { 'header-max-length': [2, 'always', 5] } };"},
+                        {"repo/node_modules/.keep", ""},
+                        {"repo/.commitlintrc.json", R"({"extends": ["team"]})"}});
+  ASSERT_EQ(symlink("../../elsewhere/commitlint-config-team",
+                    (dir / "repo/node_modules/commitlint-config-team").c_str()),
+            0);
+  std::optional<Conventions> got = ReadConventions(dir / "repo", dir / "repo");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Rules.empty());
+  EXPECT_EQ(got->Unread, std::vector<std::string>{"team"});
+}
+
 }  // namespace

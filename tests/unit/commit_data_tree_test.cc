@@ -1,53 +1,15 @@
 #include "commit/data_tree.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "commit_data_show.h"
+
 namespace {
 
 using Kind = DataValue::Kind;
-
-// A compact text of a value, to compare trees in one line: null, true, 1.5,
-// "s", [a,b], {k:v}, ? for unknown.
-std::string Show(const DataValue& v) {
-  switch (v.Type) {
-    case Kind::kNull:
-      return "null";
-    case Kind::kBool:
-      return v.Bool ? "true" : "false";
-    case Kind::kNumber: {
-      char n[32];
-      std::snprintf(n, sizeof n, "%g", v.Number);
-      return n;
-    }
-    case Kind::kString:
-      return std::string(1, '"').append(v.Text).append(1, '"');
-    case Kind::kUnknown:
-      return "?";
-    case Kind::kList: {
-      std::string out = "[";
-      for (std::size_t i = 0; i < v.Items.size(); ++i) {
-        out += i > 0 ? "," : "";
-        out += Show(v.Items[i]);
-      }
-      return out + (v.Partial ? ",...]" : "]");
-    }
-    case Kind::kMap: {
-      std::string out = "{";
-      for (std::size_t i = 0; i < v.Items.size(); ++i) {
-        out += i > 0 ? "," : "";
-        out += v.Keys[i];
-        out += ':';
-        out += Show(v.Items[i]);
-      }
-      return out + (v.Partial ? ",...}" : "}");
-    }
-  }
-  return "";
-}
 
 std::string Parsed(std::string_view text) {
   std::optional<DataValue> v = ParseData(text);
@@ -146,6 +108,8 @@ TEST(ParseData, FindAndSetKeepOneValuePerKey) {
   v->Set("c", DataValue{});
   EXPECT_EQ(Show(*v), "{a:true,b:\"x\",c:null}");
   EXPECT_EQ(v->Items[0].Find("a"), nullptr);  // not a map
+  // An empty view may hold no address at all.
+  EXPECT_EQ(Show(ParseData(std::string_view()).value()), "null");
 }
 
 }  // namespace
