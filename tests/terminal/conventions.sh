@@ -9,7 +9,7 @@
 # Usage: conventions.sh CASE GIT_CMSG
 #        conventions.sh --list      (the cases, one a line)
 set -u
-cases="limits notes enum workspaces"
+cases="limits notes unread enum workspaces"
 . "$(dirname "$0")/lib.sh"
 cmsg="git cmsg"
 
@@ -120,12 +120,36 @@ EOF
   expect_message "chore(Api,Web): Add parser."
 }
 
-# With an active scope-enum, Tab offers its values, in its order; a list
-# completes its next part.
+# A configuration that computes its rules is not run: it is named in one
+# note once the type is chosen, and the questions go on as without one.
+unread() {
+  cat >"$repo/commitlint.config.js" <<'EOF'
+const { rules } = require('./rules');
+module.exports = makeConfig(rules);
+EOF
+  echo "module.exports = { rules: {} }; require('fs').writeFileSync('ran', '')" >"$repo/rules.js"
+  start 100 30 TERM=screen LANG=C.UTF-8
+  stage
+  ask
+  press =1 Enter
+  wait_row '提示: commitlint.config.js 的规则无法作为数据读取, 未予采用 (配置从不运行)'
+  wait_for "$scope_prompt"
+  wait_row '标题长度: 8/100'
+  press =x Enter
+  wait_for "$subject_prompt" && press =s Enter
+  finish_optional
+  wait_status 0
+  expect_subject "feat(x): s"
+  [ ! -e "$repo/ran" ] || fail "the configuration's code ran"
+}
+
+# With an active scope-enum (in a JavaScript configuration, read as data),
+# Tab offers its values, in its order; a list completes its next part.
 enum() {
-  cat >"$repo/.commitlintrc.yaml" <<'EOF'
-rules:
-  scope-enum: [2, always, [parser, cli, docs]]
+  cat >"$repo/commitlint.config.js" <<'EOF'
+module.exports = {
+  rules: { 'scope-enum': [2, 'always', ['parser', 'cli', 'docs']] },
+};
 EOF
   start 80 30 TERM=screen LANG=C.UTF-8
   stage
