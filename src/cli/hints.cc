@@ -1,7 +1,8 @@
 #include "cli/hints.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,11 +99,15 @@ class RepositoryRules {
       return;
     }
     read_ = true;
-    std::string here;
-    if (char* cwd = getcwd(nullptr, 0)) {
-      here = cwd;
-      free(cwd);
+    std::string here(256, '\0');
+    while (getcwd(here.data(), here.size()) == nullptr) {
+      if (errno != ERANGE || here.size() > 65536) {
+        here.clear();
+        break;
+      }
+      here.resize(here.size() * 2);
     }
+    here.resize(std::min(here.find('\0'), here.size()));
     top_ = here.empty() ? std::nullopt : WorkTreeTop(here);
     if (top_) {
       conventions_ = ReadConventions(here, *top_);
