@@ -4,6 +4,7 @@
 // apart from the readers, so that each value read can be read back by both,
 // and the checks every value read must pass.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +12,11 @@
 #include "support.h"
 
 namespace fuzz {
+
+// The longest key Json wrote last, as written: YAML takes a key of at most
+// 1024 characters, so the data reader reads back only texts whose keys fit.
+inline size_t gLongestKey = 0;
+inline constexpr size_t kYamlKeyLimit = 1024;
 
 // Whether v holds no unknown part.
 inline bool Known(const DataValue& v) {
@@ -84,7 +90,9 @@ inline void AppendJson(std::string* out, const DataValue& v, int depth, size_t* 
           FUZZ_CHECK(v.Keys[j] != v.Keys[i]);  // each key once
         }
         *out += i > 0 ? "," : "";
+        size_t before = out->size();
         AppendJsonString(out, v.Keys[i]);
+        gLongestKey = std::max(gLongestKey, out->size() - before);
         *out += ':';
         AppendJson(out, v.Items[i], depth + 1, values);
       }
@@ -96,6 +104,7 @@ inline void AppendJson(std::string* out, const DataValue& v, int depth, size_t* 
 }
 
 inline std::string Json(const DataValue& v) {
+  gLongestKey = 0;
   std::string out;
   size_t values = 0;
   AppendJson(&out, v, 1, &values);

@@ -15,8 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(fuzz::Known(*value));  // data has no unknown part
   std::string json = fuzz::Json(*value);
-  std::optional<DataValue> again = ParseData(json);
-  FUZZ_CHECK(again.has_value() && fuzz::Same(*value, *again));
+  if (fuzz::gLongestKey <= fuzz::kYamlKeyLimit) {
+    std::optional<DataValue> again = ParseData(json);
+    FUZZ_CHECK(again.has_value() && fuzz::Same(*value, *again));
+  }
   std::optional<DataValue> literal = ParseJsLiteral("module.exports = " + json);
   FUZZ_CHECK(literal.has_value() && fuzz::Same(*value, *literal));
   return 0;

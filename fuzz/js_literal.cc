@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string json = fuzz::Json(*value);
   std::optional<DataValue> literal = ParseJsLiteral("export default " + json + ";");
   FUZZ_CHECK(literal.has_value() && fuzz::Same(*value, *literal));
-  std::optional<DataValue> again = ParseData(json);
-  FUZZ_CHECK(again.has_value() && fuzz::Same(*value, *again));
+  if (fuzz::gLongestKey <= fuzz::kYamlKeyLimit) {
+    std::optional<DataValue> again = ParseData(json);
+    FUZZ_CHECK(again.has_value() && fuzz::Same(*value, *again));
+  }
   return 0;
 }

@@ -1080,6 +1080,19 @@ class Reader {
     return Unknown();
   }
 
+  // Whether the ( here opens an arrow function's parameters.
+  bool ArrowAhead() const {
+    int depth = 0;
+    for (std::size_t at = pos_; at < t_.size(); ++at) {
+      if (Opens(t_[at])) {
+        ++depth;
+      } else if (Closes(t_[at]) && --depth == 0) {
+        return at + 1 < t_.size() && t_[at + 1].Type == Tok::kPunct && t_[at + 1].Raw == "=>";
+      }
+    }
+    return false;
+  }
+
   DataValue Primary(int depth) {
     const Token& t = Peek();
     switch (t.Type) {
@@ -1127,6 +1140,15 @@ class Reader {
         }
         if (t.Raw == "[") {
           return Array(depth);
+        }
+        if (t.Raw == "(" && !ArrowAhead()) {
+          Next();  // (value)
+          DataValue inner = Expression(depth + 1);
+          if (!Eat(")")) {
+            SkipExpression();
+            return Unknown();
+          }
+          return inner;
         }
         if ((t.Raw == "-" || t.Raw == "+") && Peek(1).Type == Tok::kNumber) {
           bool minus = t.Raw == "-";

@@ -305,6 +305,18 @@ TEST(ReadConventions, NoSharedConfigurationFromOutsideTheTree) {
   ASSERT_TRUE(got.has_value());
   EXPECT_TRUE(got->Rules.empty());
   EXPECT_EQ(got->Unread, std::vector<std::string>{"team"});
+
+  // Nor by a path that climbs out, or starts at the root.
+  std::string outside = dir / "elsewhere/commitlint-config-team/index.js";
+  std::string config = R"({"extends": ["../elsewhere/commitlint-config-team/index.js", ")";
+  config += outside;
+  config += "\"]}";
+  WriteFile(dir / "repo/.commitlintrc.json", config);
+  got = ReadConventions(dir / "repo", dir / "repo");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Rules.empty());
+  EXPECT_EQ(got->Unread,
+            (std::vector<std::string>{"../elsewhere/commitlint-config-team/index.js", outside}));
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(ParseJsLiteral, ReadsTheExportedLiteral) {
        "{a:1,b:2,c:[1,2],d:1,e:1,f:1}"},
       {"const c = {a: 1};\nexport { c as default };", "{a:1}"},
       {"export = { a: 1 };", "{a:1}"},
+      {"export default ({ a: (1), b: ([2]) })", "{a:1,b:[2]}"},
       {"module.exports = { a: '\\u00e9\\x41\\n', b: \"\\ud83d\\ude00\", c: `plain`, d: 'it\\'s' }",
        "{a:\"\xc3\xa9"
        "A\n\",b:\"\xf0\x9f\x98\x80\",c:\"plain\",d:\"it's\"}"},
@@ -81,6 +82,8 @@ TEST(ParseJsLiteral, CodeIsUnknownNeverRun) {
       {"const c = { rules: {} };\nc.rules['a'] = [2];\nmodule.exports = c;", "?"},
       {"const c = { rules: {} };\nmodule.exports = c;\nmodule.exports.rules.a = [2];", "?"},
       {"module.exports = cond ? {} : { a: 1 }", "?"},
+      {"module.exports = (a, b) => ({ a })", "?"},
+      {"module.exports = ({ a: 1 }).a + 1", "?"},
       // One value computed: the rest stands.
       {"module.exports = { rules: { 'scope-enum': [2, 'always', getScopes()], b: [2] } }",
        R"({rules:{scope-enum:[2,"always",?],b:[2]}})"},
