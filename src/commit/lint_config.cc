@@ -1,6 +1,9 @@
 #include "commit/lint_config.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "commit/js_literal.h"
@@ -85,21 +88,24 @@ void MergeConfig(DataValue* into, const DataValue& from) {
   if (!into->Is(Kind::kMap)) {
     *into = DataValue{.Type = Kind::kMap};
   }
+  // Keys looked up by a table, so that merging stays linear in their number;
+  // the room reserved first keeps the keys it views where they are.
+  into->Keys.reserve(into->Keys.size() + from.Keys.size());
+  into->Items.reserve(into->Items.size() + from.Items.size());
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (std::size_t j = 0; j < into->Keys.size(); ++j) {
+    index.emplace(into->Keys[j], j);
+  }
   for (std::size_t i = 0; i < from.Keys.size(); ++i) {
     const DataValue& value = from.Items[i];
-    DataValue* old = nullptr;
-    for (std::size_t j = 0; j < into->Keys.size(); ++j) {
-      if (into->Keys[j] == from.Keys[i]) {
-        old = &into->Items[j];
-        break;
-      }
-    }
-    if (old != nullptr) {
-      MergeConfig(old, value);
+    auto at = index.find(from.Keys[i]);
+    if (at != index.end()) {
+      MergeConfig(&into->Items[at->second], value);
     } else if (value.Is(Kind::kMap) || Known(value)) {
       DataValue fresh;
       MergeConfig(&fresh, value);
-      into->Set(from.Keys[i], std::move(fresh));
+      into->Keys.push_back(from.Keys[i]);
+      into->Items.push_back(std::move(fresh));  // from holds each key once
     }
   }
 }
@@ -410,6 +416,9 @@ SharedRead ReadShared(const TreeFiles& files, const std::string& dir, std::strin
 namespace {
 
 constexpr int kMaxExtendsDepth = 8;
+// Shared configurations read for one configuration at most: a file that
+// extends itself many times over stops here.
+constexpr int kMaxSharedReads = 32;
 
 // Whether the parts of config that give rules were all read.
 bool RulesKnown(const DataValue& config) {
@@ -434,7 +443,7 @@ bool RulesKnown(const DataValue& config) {
 // The configurations config extends, in the order the linter merges them
 // (each one's own extends before it), into layers.
 void CollectExtends(const TreeFiles& files, const std::string& dir, const DataValue& config,
-                    int depth, std::vector<DataValue>* layers, Conventions* out) {
+                    int depth, int* reads, std::vector<DataValue>* layers, Conventions* out) {
   const DataValue* extends = config.Find("extends");
   if (extends == nullptr) {
     return;
@@ -452,19 +461,22 @@ void CollectExtends(const TreeFiles& files, const std::string& dir, const DataVa
       out->Partly = true;
       continue;
     }
-    if (depth >= kMaxExtendsDepth) {
+    if (depth >= kMaxExtendsDepth || *reads >= kMaxSharedReads) {
       out->Partly = true;
       return;
     }
+    ++*reads;
     SharedRead shared = ReadShared(files, dir, name->Text);
     if (shared.Read.State != ConfigRead::kRead) {
-      out->Unread.push_back(name->Text);
+      if (std::find(out->Unread.begin(), out->Unread.end(), name->Text) == out->Unread.end()) {
+        out->Unread.push_back(name->Text);
+      }
       continue;
     }
     if (!RulesKnown(shared.Read.Value)) {
       out->Partly = true;
     }
-    CollectExtends(files, shared.Dir, shared.Read.Value, depth + 1, layers, out);
+    CollectExtends(files, shared.Dir, shared.Read.Value, depth + 1, reads, layers, out);
     layers->push_back(std::move(shared.Read.Value));
   }
 }
@@ -477,7 +489,8 @@ void ResolveConfig(const TreeFiles& files, const std::string& dir, DataValue con
     out->Partly = true;
   }
   std::vector<DataValue> layers;
-  CollectExtends(files, dir, config, 0, &layers, out);
+  int reads = 0;
+  CollectExtends(files, dir, config, 0, &reads, &layers, out);
   layers.push_back(std::move(config));
   DataValue merged{.Type = Kind::kMap};
   for (DataValue& layer : layers) {

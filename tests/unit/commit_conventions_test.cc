@@ -292,6 +292,23 @@ TEST(ReadConventions, SharedConfigurationsFromNodeModules) {
   EXPECT_EQ(RuleText(*got, "subject-empty"), "subject-empty=0,always");
 }
 
+TEST(ReadConventions, ExtendsThatLoopEndSoon) {
+  // Each file extends itself ten times: without a bound, ten to the eighth
+  // reads.
+  std::string self = R"({"extends": [)";
+  for (int i = 0; i < 10; ++i) {
+    self += i > 0 ? ", " : "";
+    self += R"("./.commitlintrc.json")";
+  }
+  self += R"(], "rules": {"header-max-length": [2, "always", 70]}})";
+  ScopedTempDir dir;
+  MakeTree(dir.Path(), {{".commitlintrc.json", self}});
+  std::optional<Conventions> got = ReadConventions(dir.Path(), dir.Path());
+  ASSERT_TRUE(got.has_value());
+  EXPECT_TRUE(got->Partly);
+  EXPECT_EQ(RuleText(*got, "header-max-length"), "header-max-length=2,always,70");
+}
+
 TEST(ReadConventions, NoSharedConfigurationFromOutsideTheTree) {
   ScopedTempDir dir;
   MakeTree(dir.Path(), {{"elsewhere/commitlint-config-team/index.js",
