@@ -90,7 +90,8 @@ unsigned char Complete(EditLine* el, int) {
   if (!question.Candidates) {
     question.Candidates = request.Candidates();
   }
-  Completion completion = ::Complete(editor.View(), *question.Candidates, request.IsSpace);
+  Completion completion =
+      ::Complete(editor.View(), *question.Candidates, request.IsSpace, request.Separators);
   switch (completion.Result) {
     case Completion::kNoWord:
     case Completion::kNoMatch:

@@ -1,5 +1,6 @@
 #include "terminal/line_edit.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <utility>
 
@@ -204,9 +205,27 @@ std::optional<LineChange> KillRing::Yank(LineView line) const {
   return LineChange{line.Cursor, line.Cursor, killed_, line.Cursor + killed_.size()};
 }
 
-Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace) {
+Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace,
+                    std::wstring_view separators) {
   Completion completion;
   size_t start = 0;
+  // The parts of a list before the word.
+  std::vector<std::string> named;
+  size_t last = separators.empty() ? std::wstring_view::npos
+                                   : line.Text.substr(0, line.Cursor).find_last_of(separators);
+  if (last != std::wstring_view::npos) {
+    std::wstring_view before = line.Text.substr(0, last);
+    for (size_t from = 0; from <= before.size();) {
+      size_t end = std::min(before.find_first_of(separators, from), before.size());
+      std::wstring_view part = before.substr(from, end - from);
+      while (!part.empty() && IsSpace(isSpace, part.front())) {
+        part.remove_prefix(1);
+      }
+      named.push_back(Narrow(part));
+      from = end + 1;
+    }
+    start = last + 1;
+  }
   while (start < line.Cursor && IsSpace(isSpace, line.Text[start])) {
     ++start;
   }
@@ -217,7 +236,8 @@ Completion Complete(LineView line, const std::vector<std::string>& candidates, S
   std::string word = Narrow(line.Text.substr(start, line.Cursor - start));
   std::string_view common;
   for (const std::string& candidate : candidates) {
-    if (!candidate.starts_with(word)) {
+    if (!candidate.starts_with(word) ||
+        std::find(named.begin(), named.end(), candidate) != named.end()) {
       continue;
     }
     if (completion.Matches.empty()) {

@@ -120,8 +120,10 @@ class KillRing {
 };
 
 // Tab: the word before the cursor (from the line's first character that is
-// not white space) completed to the longest beginning the candidates it
-// begins share.
+// not white space, or from after the last of separators before the cursor
+// and the white space after it) completed to the longest beginning the
+// candidates it begins share; in a list, a candidate already named before
+// the word is not offered again.
 struct Completion {
   enum Outcome {
     kNoWord,     // white space just before the cursor
@@ -134,7 +136,8 @@ struct Completion {
   std::wstring Insert;
   std::vector<std::string> Matches;  // in the candidates' order
 };
-Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace);
+Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace,
+                    std::wstring_view separators = {});
 
 // Up and Down: earlier answers, oldest first, and the line as typed while an
 // earlier one is shown.
