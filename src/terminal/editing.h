@@ -22,6 +22,7 @@
 #include "terminal/library.h"
 #include "terminal/line_edit.h"
 #include "terminal/locale.h"
+#include "terminal/probe.h"
 #include "terminal/screen.h"
 
 // A stream into memory, closed and freed with its owner: libedit draws into
@@ -129,7 +130,7 @@ struct Editor {
         ctype(std::move(utf8)),
         history(library),
         el(library, ctype.Get()),
-        input(terminal) {}
+        probe(terminal, StandardLink(), 80) {}
 
   const EditLibrary& lib;
   const int fd;            // the input descriptor it reads, a terminal
@@ -140,24 +141,8 @@ struct Editor {
   HistoryHandle history;  // for Ctrl-R
   EditLineHandle el;
   Screen screen{Moves{}};
-  // The keys, and the terminal's answers to where its cursor is; keys read
-  // ahead (with the end of a paste, which is read in blocks, or while an
-  // answer was awaited) come before what the terminal still holds.
-  TerminalInput input;
-  bool silent = false;  // the terminal did not answer in time: not asked again
-  // How the terminal drew the characters whose width terminals disagree on.
-  MeasuredWidths measured;
-  // The terminal's width, as it last said.
-  int width = 0;
-  // The window changed size at resizedAt: the line is drawn again once the
-  // size has settled, or at the next key.
-  bool resizing = false;
-  std::chrono::steady_clock::time_point resizedAt;
-  // Until then every drawing asks the terminal's width first: a while after
-  // a change of size and after a question's first drawing, since the size the
-  // system reports can lag behind the terminal's (see Width in editor.cc).
-  std::chrono::steady_clock::time_point askUntil;
-  int held = 0;  // times the drawing waited for the size to be passed on
+  // The keys, and what the terminal has told of itself.
+  Probe probe;
   KillRing kills;
   Question question;
 

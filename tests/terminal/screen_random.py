@@ -1564,8 +1564,12 @@ def main():
         for number, (index, columns, keys, out) in enumerate(sorted(failures, key=lambda f: f[0])):
             if number < args.shrink:
                 print("shrinking failure %d (%d keys)..." % (index, len(keys)), flush=True)
-                keys = shrink(workers[0], columns, keys, log)
-                out = workers[0].run(columns, keys)
+                shrunk = shrink(workers[0], columns, keys, log)
+                again = workers[0].run(columns, shrunk)
+                if again.problem:
+                    keys, out = shrunk, again
+                else:  # the failure as found, which is what counts
+                    print("  passed when run again: as first found", flush=True)
             print("FAIL %d: width %d, keys %s\n  as JSON: %s\n  %s\n%s" % (
                 index, columns, show_keys(keys), json.dumps(keys, ensure_ascii=False), out.problem,
                 out.detail))
