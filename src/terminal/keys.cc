@@ -30,13 +30,26 @@ std::wstring RawKeys(std::wstring_view notation) {
 
 namespace {
 
-unsigned char Run(EditLine* el, LineCommand command, unsigned char done) {
+// What the commands that change only the line work on: the line, the
+// question and the kill text; the terminal and the screen are the editor's.
+struct Keyed {
+  Libedit& edit;
+  Question& question;
+  KillRing& kills;
+};
+
+Keyed KeyedOf(EditLine* el) {
   Editor& editor = EditorOf(el);
-  std::optional<LineChange> change = Edit(editor.View(), command);
+  return {editor.edit, editor.question, editor.kills};
+}
+
+unsigned char Run(EditLine* el, LineCommand command, unsigned char done) {
+  Keyed editor = KeyedOf(el);
+  std::optional<LineChange> change = Edit(editor.edit.View(), command);
   if (!change) {
     return CC_ERROR;
   }
-  editor.Apply(*change);
+  editor.edit.Apply(*change);
   return done;
 }
 
@@ -56,7 +69,7 @@ unsigned char DeleteNext(EditLine* el, int) {
 // The end-of-file key: the end of input on an empty line, else the character
 // under the cursor is deleted.
 unsigned char EndOrDelete(EditLine* el, int c) {
-  if (EditorOf(el).View().Text.empty()) {
+  if (KeyedOf(el).edit.View().Text.empty()) {
     return CC_EOF;
   }
   return DeleteNext(el, c);
@@ -65,14 +78,15 @@ unsigned char EndOrDelete(EditLine* el, int c) {
 // ---- Kills and the yank ----
 
 unsigned char Kill(EditLine* el, KillCommand command) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
-  std::optional<LineChange> change = editor.kills.Kill(
-      editor.View(), command, question.Request->IsSpace, &question.Trail, KeysOf(KeyUse::kKill));
+  std::optional<LineChange> change =
+      editor.kills.Kill(editor.edit.View(), command, question.Request->IsSpace, &question.Trail,
+                        KeysOf(KeyUse::kKill));
   if (!change) {
     return CC_ERROR;
   }
-  editor.Apply(*change);
+  editor.edit.Apply(*change);
   return CC_REFRESH;
 }
 
@@ -83,12 +97,12 @@ unsigned char KillToEnd(EditLine* el, int) { return Kill(el, KillCommand::kToEnd
 unsigned char KillToStart(EditLine* el, int) { return Kill(el, KillCommand::kToStart); }
 
 unsigned char Yank(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
-  std::optional<LineChange> change = editor.kills.Yank(editor.View());
+  Keyed editor = KeyedOf(el);
+  std::optional<LineChange> change = editor.kills.Yank(editor.edit.View());
   if (!change) {
     return CC_ERROR;
   }
-  editor.Apply(*change);
+  editor.edit.Apply(*change);
   return CC_REFRESH;
 }
 
@@ -99,7 +113,7 @@ unsigned char Yank(EditLine* el, int) {
 // Tab in a row lists the choices under the line. Without candidates for the
 // question Tab types nothing: an answer holds no tab.
 unsigned char Complete(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   const EditRequest& request = *question.Request;
   if (!request.Candidates) {
@@ -110,13 +124,13 @@ unsigned char Complete(EditLine* el, int) {
   if (!question.Candidates) {
     question.Candidates = request.Candidates();
   }
-  Completion completion = ::Complete(editor.View(), *question.Candidates, request.IsSpace);
+  Completion completion = ::Complete(editor.edit.View(), *question.Candidates, request.IsSpace);
   switch (completion.Result) {
     case Completion::kNoWord:
     case Completion::kNoMatch:
       return CC_ERROR;
     case Completion::kCompleted:
-      editor.lib.insert(el, completion.Insert.c_str());
+      editor.edit.Insert(completion.Insert);
       question.Listing.clear();
       return completion.Matches.size() == 1 ? CC_REFRESH : CC_REFRESH_BEEP;
     case Completion::kComplete:
@@ -133,13 +147,13 @@ unsigned char Complete(EditLine* el, int) {
 
 // ---- Up and Down ----
 
-void ReplaceLine(Editor& editor, const std::wstring& text) {
-  LineView line = editor.View();
-  editor.Apply(LineChange{0, line.Text.size(), text, text.size()});
+void ReplaceLine(const Keyed& editor, const std::wstring& text) {
+  LineView line = editor.edit.View();
+  editor.edit.Apply(LineChange{0, line.Text.size(), text, text.size()});
 }
 
 unsigned char Previous(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   if (!question.Browser) {
     std::vector<std::wstring> offered;
@@ -150,7 +164,7 @@ unsigned char Previous(EditLine* el, int) {
     }
     question.Browser.emplace(std::move(offered), std::nullopt);
   }
-  std::optional<std::wstring> previous = question.Browser->Previous(editor.View().Text);
+  std::optional<std::wstring> previous = question.Browser->Previous(editor.edit.View().Text);
   if (!previous) {
     return CC_ERROR;
   }
@@ -159,7 +173,7 @@ unsigned char Previous(EditLine* el, int) {
 }
 
 unsigned char Next(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   std::optional<std::wstring> next;
   if (question.Browser) {
@@ -174,19 +188,13 @@ unsigned char Next(EditLine* el, int) {
 
 // ---- Line breaks, quoted keys and pastes ----
 
-void InsertText(Editor& editor, const std::wstring& text) {
-  if (!text.empty()) {
-    editor.lib.insert(editor.el.Get(), text.c_str());
-  }
-}
-
 // Alt-Enter: a line break, where the answer may have several lines.
 unsigned char LineBreak(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   if (!editor.question.Request->Multiline) {
     return CC_ERROR;
   }
-  InsertText(editor, std::wstring(1, kLineBreak));
+  editor.edit.Insert(std::wstring(1, kLineBreak));
   return CC_REFRESH;
 }
 
@@ -204,7 +212,7 @@ unsigned char QuotedInsert(EditLine* el, int) {
   } else if (IsControl(c)) {
     return CC_ERROR;
   }
-  InsertText(editor, std::wstring(1, c));
+  editor.edit.Insert(std::wstring(1, c));
   return CC_REFRESH;
 }
 
@@ -214,7 +222,7 @@ unsigned char Paste(EditLine* el, int) {
   Editor& editor = EditorOf(el);
   std::string bytes;
   ReadPaste(editor, &bytes);
-  InsertText(editor, AsTyped(Widen(bytes), editor.question.Request->Multiline));
+  editor.edit.Insert(AsTyped(Widen(bytes), editor.question.Request->Multiline));
   return CC_REFRESH;
 }
 
@@ -318,20 +326,20 @@ const std::vector<std::wstring>& KeysOf(KeyUse use) {
 }
 
 void ConfigureKeys(Editor& editor) {
-  EditLine* el = editor.el.Get();
+  EditLine* el = editor.edit.el.Get();
   for (const KeyCommand& command : kCommands) {
     if (command.Function != nullptr) {
-      editor.lib.set(el, EL_ADDFN, command.Name, command.Help, command.Function);
+      editor.edit.lib.set(el, EL_ADDFN, command.Name, command.Help, command.Function);
     }
     for (const wchar_t* key : command.Keys) {
       if (key != nullptr) {
-        editor.lib.set(el, EL_BIND, key, command.Name, nullptr);
+        editor.edit.lib.set(el, EL_BIND, key, command.Name, nullptr);
       }
     }
   }
   cc_t eof = editor.original.c_cc[VEOF];
   if (eof != 0 && eof != 4 && eof < 0x80) {
     const wchar_t key[] = {static_cast<wchar_t>(eof), L'\0'};
-    editor.lib.set(el, EL_BIND, key, L"cmsg-end-or-delete", nullptr);
+    editor.edit.lib.set(el, EL_BIND, key, L"cmsg-end-or-delete", nullptr);
   }
 }
