@@ -769,6 +769,9 @@ class TmuxEmulator:
         for i, c in enumerate(text):
             if ws[i] is None:
                 continue
+            if c == "\n":  # no cell's: the next line starts afresh
+                size = 0
+                continue
             n = len(c.encode())
             if ws[i] > 0 or size == 0:
                 size = n
