@@ -236,25 +236,27 @@ unsigned char ClearScreen(EditLine* el, int) {
 // where it has no function here), its help, its function and its keys. The
 // kills' keys and Tab's are also what tells a kill that follows a kill and a
 // second Tab in a row.
+// The texts are held in the table rather than pointed to, so that loading
+// the program has no more addresses to relocate for it than its functions.
 struct KeyCommand {
-  const wchar_t* Name;
-  const wchar_t* Help;
+  wchar_t Name[24];
+  wchar_t Help[48];
   unsigned char (*Function)(EditLine*, int);
   KeyUse Use;
-  const wchar_t* Keys[6];
+  wchar_t Keys[6][8];
 };
 constexpr KeyCommand kCommands[] = {
     {L"ed-move-to-beg",
-     nullptr,
+     L"",
      nullptr,
      KeyUse::kOther,
      {L"^A", L"\\e[H", L"\\eOH", L"\\e[1~", L"\\e[7~"}},
     {L"ed-move-to-end",
-     nullptr,
+     L"",
      nullptr,
      KeyUse::kOther,
      {L"^E", L"\\e[F", L"\\eOF", L"\\e[4~", L"\\e[8~"}},
-    {L"ed-newline", nullptr, nullptr, KeyUse::kOther, {L"^J", L"^M"}},
+    {L"ed-newline", L"", nullptr, KeyUse::kOther, {L"^J", L"^M"}},
     {L"cmsg-left", L"Move back a character", MoveLeft, KeyUse::kOther, {L"^B", L"\\e[D", L"\\eOD"}},
     {L"cmsg-right",
      L"Move forward a character",
@@ -311,18 +313,20 @@ constexpr KeyCommand kCommands[] = {
 }  // namespace
 
 const std::vector<std::wstring>& KeysOf(KeyUse use) {
-  static const auto kUses = [] {
-    std::array<std::vector<std::wstring>, 3> uses;
+  // Made on first use and kept to the end, never destroyed: a program that
+  // never opens the editor registers nothing to be run at its exit.
+  static const auto* kUses = [] {
+    auto* uses = new std::array<std::vector<std::wstring>, 3>;
     for (const KeyCommand& command : kCommands) {
       for (const wchar_t* key : command.Keys) {
-        if (key != nullptr) {
-          uses[static_cast<size_t>(command.Use)].push_back(RawKeys(key));
+        if (*key != L'\0') {
+          (*uses)[static_cast<size_t>(command.Use)].push_back(RawKeys(key));
         }
       }
     }
     return uses;
   }();
-  return kUses[static_cast<size_t>(use)];
+  return (*kUses)[static_cast<size_t>(use)];
 }
 
 void ConfigureKeys(Editor& editor) {
@@ -332,7 +336,7 @@ void ConfigureKeys(Editor& editor) {
       editor.edit.lib.set(el, EL_ADDFN, command.Name, command.Help, command.Function);
     }
     for (const wchar_t* key : command.Keys) {
-      if (key != nullptr) {
+      if (*key != L'\0') {
         editor.edit.lib.set(el, EL_BIND, key, command.Name, nullptr);
       }
     }
