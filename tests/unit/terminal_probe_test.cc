@@ -1,7 +1,10 @@
 #include "terminal/probe.h"
 
+#include <cerrno>
+#include <csignal>
 #include <string>
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -171,6 +174,26 @@ TEST_F(ProbeTest, MeasuresCharactersInDoubtWhereTheTerminalAnswers) {
   // Measured once.
   probe.Measure(L"\u261d\U0001F3FB", {"\u261d\U0001F3FB"}, 40);
   EXPECT_EQ(Written(), "");
+}
+
+TEST_F(ProbeTest, SignalBeforeTheWaitEndsIt) {
+  // A change of size noted just before the wait for a key began (after the
+  // flags were looked at) still ends the wait, for the line to be drawn
+  // again; the wait for an answer goes on past it.
+  Probe probe = Make();
+  probe.Input().WakeOn(SignalWake());
+  InstallHandlers(-1, termios{});
+  raise(SIGWINCH);
+  char byte = 0;
+  errno = 0;
+  EXPECT_EQ(probe.Next(&byte, 1000), -1);
+  EXPECT_EQ(errno, EINTR);
+  EXPECT_TRUE(probe.Notice().Resized);
+  raise(SIGWINCH);
+  std::string ask = probe.Input().Ask();
+  Send("\033[2;3R");
+  EXPECT_TRUE(probe.Input().Await(probe.Input().Asked(), 1000));
+  RemoveHandlers();
 }
 
 }  // namespace
