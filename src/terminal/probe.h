@@ -69,8 +69,7 @@ class Probe {
   // drawn says whether the question is on the screen already.
   TerminalView ForDrawing(bool drawn, bool drawing);
 
-  // The size the system reports, the terminal's width as it last said when
-  // it is not known to differ: for a drawing that cannot wait.
+  // The size the system reports: for a drawing that cannot wait.
   TerminalView Reported();
 
   // The window's size is taken as changing still: the next drawing asks.
