@@ -27,7 +27,8 @@
 // drawing and after a change of size, which tells its width and where the
 // prompt went, and the first time a character is shown whose width terminals
 // disagree on; its replies are read out of the input while awaited, never as
-// keys. A terminal that does not answer in time is not asked again.
+// keys (probe.h). No drawing waits for a terminal that has not answered yet,
+// and one that does not answer in time is not asked again.
 
 // What one question asks of the editor. Every callback is optional and is
 // called only when the user asks for what it gives.

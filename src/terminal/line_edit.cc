@@ -163,11 +163,11 @@ void KeyTrail::Mark(Command command) {
   recent_.clear();
 }
 
-bool KeyTrail::Follows(Command command, std::initializer_list<std::wstring_view> keys) const {
+bool KeyTrail::Follows(Command command, const std::vector<std::wstring>& keys) const {
   if (last_ != command) {
     return false;
   }
-  for (std::wstring_view key : keys) {
+  for (const std::wstring& key : keys) {
     if (recent_ == key) {
       return true;
     }
@@ -176,16 +176,14 @@ bool KeyTrail::Follows(Command command, std::initializer_list<std::wstring_view>
 }
 
 std::optional<LineChange> KillRing::Kill(LineView line, KillCommand command, SpaceTest isSpace,
-                                         KeyTrail* trail) {
+                                         KeyTrail* trail,
+                                         const std::vector<std::wstring>& killKeys) {
   auto [from, to] = KillRange(line, command, isSpace);
   if (from == to) {
     return std::nullopt;
   }
   std::wstring_view text = line.Text.substr(from, to - from);
-  bool chained =
-      trail->Follows(KeyTrail::kKill, {L"\x17", L"\x0b", L"\x15", L"\x1b\x7f", L"\x1b\x08",
-                                       L"\x1b"
-                                       L"d"});
+  bool chained = trail->Follows(KeyTrail::kKill, killKeys);
   bool forward = from == line.Cursor;
   if (!chained) {
     killed_ = text;

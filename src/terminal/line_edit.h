@@ -6,7 +6,6 @@
 // return. Characters are measured in the current character type (CtypeScope).
 
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,7 +86,7 @@ class KeyTrail {
   void Mark(Command command);
   // Whether the last such command was of this kind and the keys read since
   // are exactly one of the given key sequences: nothing else came between.
-  bool Follows(Command command, std::initializer_list<std::wstring_view> keys) const;
+  bool Follows(Command command, const std::vector<std::wstring>& keys) const;
 
  private:
   std::wstring recent_;
@@ -109,9 +108,10 @@ enum class KillCommand {
 class KillRing {
  public:
   // The change the kill makes; nothing when it takes nothing, and then the
-  // next kill starts afresh. trail says whether it follows another kill.
+  // next kill starts afresh. trail says whether it follows another kill:
+  // whether only one of killKeys, the keys bound to kills, came since.
   std::optional<LineChange> Kill(LineView line, KillCommand command, SpaceTest isSpace,
-                                 KeyTrail* trail);
+                                 KeyTrail* trail, const std::vector<std::wstring>& killKeys);
   // Ctrl-Y: what the last kills took, put in at the cursor.
   std::optional<LineChange> Yank(LineView line) const;
 

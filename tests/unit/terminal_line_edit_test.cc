@@ -137,7 +137,13 @@ class Keys {
       LineView view{line_.text, line_.cursor};
       std::optional<LineChange> change;
       if (b.kill >= 0) {
-        change = kills_.Kill(view, static_cast<KillCommand>(b.kill), isSpace_, &trail_);
+        std::vector<std::wstring> killKeys;
+        for (const Binding& k : kBindings) {
+          if (k.kill >= 0) {
+            killKeys.emplace_back(k.bytes);
+          }
+        }
+        change = kills_.Kill(view, static_cast<KillCommand>(b.kill), isSpace_, &trail_, killKeys);
       } else if (key == "C-y") {
         change = kills_.Yank(view);
       } else if (key == "C-a") {
