@@ -37,27 +37,27 @@ AnswerTexts Answers(ParsedMessage parsed) {
   return std::move(parsed.Answers);
 }
 
-// Where an amend starts: the previous message's answers and trailers, and a
-// note of the type the catalogue has no place for.
-StartingPoint AmendFrom(ParsedMessage parsed) {
+}  // namespace
+
+StartingPoint AmendFrom(std::string_view message) {
+  ParsedMessage parsed = ParseMessage(message);
   StartingPoint start;
   const std::optional<std::string>& type = parsed.Answers[Field::kType];
   if (type && !IsOurType(*type)) {
     start.Note = "提示: 上次提交的类型 \"" + *type + "\" 不在类型列表中, 请另选一个";
   }
   start.Kept = std::move(parsed.Kept);
+  start.Amended = std::move(parsed.Layout);
   start.Answers = Answers(std::move(parsed));
   return start;
 }
-
-}  // namespace
 
 Hints RepositoryHints(bool amend) {
   Hints hints;
   if (amend) {
     hints.Start = [] {
       std::optional<std::string> message = PreviousMessage(kStartDeadline);
-      return message ? AmendFrom(ParseMessage(*message)) : StartingPoint{};
+      return message ? AmendFrom(*message) : StartingPoint{};
     };
   }
   // The scope and closes questions share one run of git, made on the first

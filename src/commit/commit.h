@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct ParsedMessage {
   AnswerTexts Answers;  // the type a word of ASCII letters, maybe not a catalogue name
   std::string Kept;     // trailers no question holds, one a line, in their order
   bool Whole = false;   // GenerateCommit writes the message back as it is
+  // For CommitDetails::Amended: the message and where its answers stand.
+  std::shared_ptr<const MessageLayout> Layout;
 };
 
 // Reads message back, nothing dropped: its header "type(scope)!: subject"
