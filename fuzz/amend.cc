@@ -4,7 +4,8 @@
 // header is still the same bytes. With answers edited (chosen from the
 // input's length), every trailer git reads in the message is still one git
 // reads, but one the edits themselves take away: a trailer in the header
-// paragraph, the breaking change's trailer form.
+// paragraph, the breaking change's trailer form (and none is checked in a
+// message with a NUL byte, which git refuses).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -270,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text.find_first_not_of(" \t\n\v\f\r") != 0 &&
         text.substr(0, text.find('\n')).find_first_not_of(" \t\v\f\r") == std::string::npos;
   }
-  if (!headerTrailers) {
+  // git refuses a message with a NUL byte, and reads one only up to it.
+  if (!headerTrailers && message.find('\0') == std::string_view::npos) {
     for (const std::string& trailer : before) {
       if ((edits & 8) && trailer.rfind("BREAKING-CHANGE:", 0) == 0) {
         continue;
@@ -283,7 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         got += t == trailer;
       }
       if (got < want) {
-        std::fprintf(stderr, "lost trailer: %s\nin: %s\n", trailer.c_str(), composed.c_str());
+        std::fprintf(stderr, "lost trailer: %s\n", trailer.c_str());
+        for (const std::string& t : after) {
+          std::fprintf(stderr, "left: %s\n", t.c_str());
+        }
         FUZZ_FAIL("a trailer git read is gone");
       }
     }
