@@ -18,9 +18,8 @@
 
 namespace {
 
-bool Space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// git's isspace, of its own table.
+bool Space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The lines of s, each with its line feed.
 std::vector<std::string> Lines(const std::string& s) {
@@ -227,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.Amended = start.Amended;
     return d;
   };
-  if (message.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos) {
+  if (message.find_first_not_of(" \t\n\r") == std::string_view::npos) {
     FUZZ_CHECK(start.Amended == nullptr || !start.Answers[Field::kSubject]);
     return 0;
   }
@@ -268,8 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // title is empty (blank lines first).
     std::string text(message.substr(0, message.find('\0')));
     headerTrailers =
-        text.find_first_not_of(" \t\n\v\f\r") != 0 &&
-        text.substr(0, text.find('\n')).find_first_not_of(" \t\v\f\r") == std::string::npos;
+        text.find_first_not_of(" \t\n\r") != 0 &&
+        text.substr(0, text.find('\n')).find_first_not_of(" \t\r") == std::string::npos;
   }
   // git refuses a message with a NUL byte, and reads one only up to it.
   if (!headerTrailers && message.find('\0') == std::string_view::npos) {

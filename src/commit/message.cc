@@ -78,10 +78,9 @@ std::string Compose(TextOf textOf, std::string_view kept) {
   return message;
 }
 
-// The white space of git's C locale: what makes a line blank for git.
-bool IsGitSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+// The white space of git's own character table (not the C library's: no
+// vertical tab, no form feed): what makes a line blank for git.
+bool IsGitSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsBlank(std::string_view line) { return std::all_of(line.begin(), line.end(), IsGitSpace); }
 
