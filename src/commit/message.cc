@@ -917,8 +917,7 @@ ParsedMessage ParseMessage(std::string_view message) {
   size_t bodyEnd = paragraphs.size();
   if (blockIndex < paragraphs.size()) {
     for (size_t i = paragraphs.size(); i > blockIndex + 1; --i) {
-      footers.insert(footers.begin(),
-                     Block{BlockKind::kTail, spanOf(paragraphs[i - 1]), {}, false});
+      footers.push_back(Block{BlockKind::kTail, spanOf(paragraphs[i - 1]), {}, false});
     }
     Block block{BlockKind::kFooters, spanOf(paragraphs[blockIndex]), {}, true};
     ReadFooters(text, paragraphs[blockIndex], true, trailerBlock.End, &block.parts);
@@ -929,7 +928,7 @@ ParsedMessage ParseMessage(std::string_view message) {
       }
     }
     after = earliest;
-    footers.insert(footers.begin(), std::move(block));
+    footers.push_back(std::move(block));
     bodyEnd = blockIndex;
   }
   for (; bodyEnd > 1; --bodyEnd) {
@@ -941,9 +940,10 @@ ParsedMessage ParseMessage(std::string_view message) {
       break;
     }
     after = next;
-    footers.insert(footers.begin(), Block{BlockKind::kFooters, spanOf(paragraphs[bodyEnd - 1]),
-                                          std::move(parts), false});
+    footers.push_back(
+        Block{BlockKind::kFooters, spanOf(paragraphs[bodyEnd - 1]), std::move(parts), false});
   }
+  std::reverse(footers.begin(), footers.end());  // read from the end
 
   // The body: everything between the header and the footers, as it is.
   if (bodyEnd > 1) {
