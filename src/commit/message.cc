@@ -633,8 +633,7 @@ std::vector<Span> LinesIn(std::string_view text, Span span) {
 // The lines an answer of several lines stands on: its first from where the
 // answer starts.
 std::vector<Span> AnswerLines(std::string_view text, const Part& part) {
-  std::vector<Span> lines = LinesIn(text, {part.text, part.span.End});
-  return lines;
+  return LinesIn(text, {part.text, part.span.End});
 }
 
 // answer with each of its lines that reads as a line of original did when

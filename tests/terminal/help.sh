@@ -9,7 +9,7 @@
 # Usage: help.sh CASE GIT_CMSG
 #        help.sh --list      (the cases, one a line)
 set -u
-cases="guidance scopes issue amend unedited retry edited"
+cases="guidance scopes issue amend unedited unedited_hook retry edited"
 . "$(dirname "$0")/lib.sh"
 cmsg="git cmsg"
 
@@ -356,6 +356,38 @@ unedited() {
   printf 'fix(bpf): fix a few typos\n\n\tin the\tverifier\n\nSigned-off-by: A <a@example.org>\n' \
     >"$scratch/want"
   cmp -s "$scratch/want" "$scratch/after" || fail "amended: $(cat "$scratch/after")"
+}
+
+# The same through "git commit --amend", the program as git's
+# prepare-commit-msg hook (a link named after the hook; a script passing the
+# name on under a launcher): git's own cleanup after its editor leaves these
+# bytes as they are.
+unedited_hook() {
+  if [ -n "$launcher" ]; then
+    printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" \
+      >"$repo/.git/hooks/prepare-commit-msg"
+    chmod +x "$repo/.git/hooks/prepare-commit-msg"
+  else
+    ln -s "$program" "$repo/.git/hooks/prepare-commit-msg" || fail "ln -s"
+  fi
+  start 140 40 TERM=screen LANG=C.UTF-8 GIT_EDITOR=true
+  printf 'fix(io): keep\tevery byte\n\n    indented first line\n\tq = peek(q);\t\033[1m\n\nname\told\tnew\n\nFixes #5\nCloses: #894995\nFixes: example/tool#73109\nSigned-off-by: A <a@example.org>\n' \
+    >"$scratch/amended"
+  git -C "$repo" commit -q --allow-empty -F "$scratch/amended" || fail "commit"
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/before"
+  stage
+  blank_screen
+  press "=git commit --amend; echo \"status=\$?\"" Enter
+  wait_row "${type_prompt}fix" && press Enter
+  wait_row "${scope_prompt}io" && press Enter
+  wait_row "${subject_prompt}keep    every byte" && press Enter
+  wait_row "${body_prompt}    indented first line" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_row "${closes_prompt}#5" && press Enter
+  wait_status 0
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
+  cmp -s "$scratch/before" "$scratch/after" ||
+    fail "amended: $(od -c "$scratch/after"), not: $(od -c "$scratch/before")"
 }
 
 # Amends the last commit to the message given, with the git commit options
