@@ -50,7 +50,7 @@ size_t HeaderEnd(std::string_view message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view message = fuzz::AsText(data, size);
-  StartingPoint start = AmendFrom(message);
+  StartingPoint start = StartFrom(ParseMessage(message), true);
   auto details = [&] {
     CommitDetails d;
     const std::optional<std::string>& type = start.Answers[Field::kType];

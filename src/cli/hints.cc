@@ -37,10 +37,10 @@ AnswerTexts Answers(ParsedMessage parsed) {
   return std::move(parsed.Answers);
 }
 
-}  // namespace
-
-StartingPoint AmendFrom(std::string_view message) {
-  ParsedMessage parsed = ParseMessage(message);
+// Where an amend starts: the previous message's answers, trailers and the
+// message itself, so that what the answers leave as it started is committed
+// as it was; and a note of the type the catalogue has no place for.
+StartingPoint AmendFrom(ParsedMessage parsed) {
   StartingPoint start;
   const std::optional<std::string>& type = parsed.Answers[Field::kType];
   if (type && !IsOurType(*type)) {
@@ -52,12 +52,14 @@ StartingPoint AmendFrom(std::string_view message) {
   return start;
 }
 
+}  // namespace
+
 Hints RepositoryHints(bool amend) {
   Hints hints;
   if (amend) {
     hints.Start = [] {
       std::optional<std::string> message = PreviousMessage(kStartDeadline);
-      return message ? AmendFrom(*message) : StartingPoint{};
+      return message ? AmendFrom(ParseMessage(*message)) : StartingPoint{};
     };
   }
   // The scope and closes questions share one run of git, made on the first
@@ -93,4 +95,12 @@ Hints RepositoryHints(bool amend) {
     return Answers(ParseMessage(*message));
   };
   return hints;
+}
+
+StartingPoint StartFrom(ParsedMessage parsed, bool amend) {
+  StartingPoint start = AmendFrom(std::move(parsed));
+  if (!amend) {
+    start.Note.clear();  // it speaks of the previous commit
+  }
+  return start;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string_view>
-
+#include "commit/commit.h"
 #include "dialogue/dialogue.h"
 
 // What the repository tells the questions at a terminal: the answers to start
@@ -10,8 +9,9 @@
 // only when the dialogue first asks for it.
 Hints RepositoryHints(bool amend);
 
-// Where an amend of message starts: its answers (the type only when it is
-// one of the catalogue's, else a note saying so), its trailers, and the
-// message itself, so that what the answers leave as it started is committed
-// as it was.
-StartingPoint AmendFrom(std::string_view message);
+// Where the questions start from a message already written, read back: as
+// an amend starts from the previous commit's (amend), or, for a text that is
+// no commit's (a template, a draft), the same without the note on a type the
+// catalogue has no place for. The text itself comes along, so that what the
+// answers leave as it started is committed as it was.
+StartingPoint StartFrom(ParsedMessage parsed, bool amend);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "cli/options.h"
 #include "cli/streams.h"
 #include "commit/commit.h"
+#include "commit/git_run.h"
 #include "commit/repository.h"
 #include "dialogue/dialogue.h"
 #include "terminal/editor.h"
@@ -51,25 +53,40 @@ int main(int argc, char** argv) {
   std::unique_ptr<LineEditor> editor = OpenAnswerEditor();
   const bool atTerminal = editor != nullptr;
   Hints hints;
+  bool refused = false;  // the questions ended as git would refuse the commit
   if (atTerminal) {
+    // Without git no answer can end in a commit: the failure the commit
+    // would end with, before the first question.
+    std::string git;
+    if (std::optional<Failure> failure = LookPath(std::getenv("PATH"), &git)) {
+      WriteOut(failure->Text + "\n");
+      return 1;
+    }
     hints = RepositoryHints(options.amend);
     if (std::optional<StartState> start = StartCheck(std::chrono::seconds(2))) {
       if (!start->WorkTree) {
         WriteOut(start->GitMessage + "\n");
         return 1;
       }
-      // Only a note, as a hook may still stage files; and only after the
-      // first answer, as git reads the whole index to tell, which in a large
-      // repository the first question would wait for.
-      if (!options.amend) {
-        hints.AfterFirstAnswer = []() -> std::optional<std::string> {
-          std::optional<bool> staged = AnythingStaged(std::chrono::seconds(2));
+      // Only after the first answer, as git reads the whole index to tell,
+      // which in a large repository the first question would wait for: an
+      // unresolved conflict ends the questions in git's words, and nothing
+      // staged is only a note, as a hook may still stage files.
+      hints.AfterFirstAnswer = [amend = options.amend, &refused]() -> std::optional<Hints::Aside> {
+        constexpr auto kDeadline = std::chrono::seconds(2);
+        if (AnythingUnmerged(kDeadline).value_or(false)) {
+          refused = true;
+          return Hints::Aside{std::string(kUnmergedWords), true};
+        }
+        if (!amend) {
+          std::optional<bool> staged = AnythingStaged(kDeadline);
           if (staged && !*staged) {
-            return "提示: 暂存区没有改动, git 将没有可提交的内容 (钩子可能会暂存文件)";
+            return Hints::Aside{
+                "提示: 暂存区没有改动, git 将没有可提交的内容 (钩子可能会暂存文件)"};
           }
-          return std::nullopt;
-        };
-      }
+        }
+        return std::nullopt;
+      };
     }
   }
 
@@ -77,7 +94,9 @@ int main(int argc, char** argv) {
       Dialogue(editor.get(), std::move(hints)).InputCommitDetails();
   editor.reset();  // the terminal as it was
   if (!details) {
-    WriteOut("输入已结束, 未提交\n");
+    if (!refused) {
+      WriteOut("输入已结束, 未提交\n");
+    }
     return 1;
   }
   std::string message = GenerateCommit(*details);

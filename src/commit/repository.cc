@@ -164,6 +164,18 @@ std::optional<bool> AnythingStaged(std::chrono::milliseconds deadline) {
   return run->Status == 1;
 }
 
+std::optional<bool> AnythingUnmerged(std::chrono::milliseconds deadline) {
+  // An unmerged path differs from HEAD in the index by being unmerged alone
+  // ("U"); --quiet answers in the exit status at the first.
+  std::optional<QueryRun> run = Query({"diff", "--cached", "--quiet", "--diff-filter=U",
+                                       "--ignore-submodules=dirty", "--no-renames"},
+                                      deadline, 64 * 1024);
+  if (!run || (run->Status != 0 && run->Status != 1)) {
+    return std::nullopt;
+  }
+  return run->Status == 1;
+}
+
 std::vector<std::string> ScopesByUse(std::string_view headers) {
   std::vector<std::string_view> order;  // newest first
   std::unordered_map<std::string_view, size_t> uses;

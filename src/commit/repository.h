@@ -30,6 +30,19 @@ std::optional<StartState> StartCheck(std::chrono::milliseconds deadline);
 // index (some 20 ms for 100,000 files), but none of the working tree's files.
 std::optional<bool> AnythingStaged(std::chrono::milliseconds deadline);
 
+// In a working tree: whether the index holds unmerged paths (a conflict not
+// yet resolved), which git commit refuses to record; nothing when git could
+// not tell. It reads the index as AnythingStaged does.
+std::optional<bool> AnythingUnmerged(std::chrono::milliseconds deadline);
+
+// What git commit says of unmerged paths (git's untranslated words), the
+// exit status it ends with aside.
+inline constexpr std::string_view kUnmergedWords =
+    "error: Committing is not possible because you have unmerged files.\n"
+    "hint: Fix them up in the work tree, and then use 'git add/rm <file>'\n"
+    "hint: as appropriate to mark resolution and make a commit.\n"
+    "fatal: Exiting because of an unresolved conflict.";
+
 // The scopes of the headers (one a line, newest first) of the form
 // "type(scope): subject", where type is a word of ASCII letters and scope is
 // not empty and holds no parenthesis: each once, the most used first and,

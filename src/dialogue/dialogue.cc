@@ -102,6 +102,13 @@ std::string Dialogue::Guidance(const FieldSpec& spec, std::string_view answer,
   if (length > kLimit) {
     guidance += " 超出上限";
   }
+  if (hints_.Dropped && !spec.InHeader) {
+    std::string written(spec.Prefix);
+    std::string note = hints_.Dropped(written.append(text));
+    if (!note.empty()) {
+      guidance.append("\n").append(note);  // a row of its own
+    }
+  }
   return guidance;
 }
 
@@ -330,9 +337,12 @@ std::optional<CommitDetails> Dialogue::InputCommitDetails() {
       details.*spec.OptionalText = InputText(spec.Id);
     }
     if (&spec == &kFields[0] && hints_.AfterFirstAnswer && editor_ != nullptr) {
-      if (std::optional<std::string> line = hints_.AfterFirstAnswer()) {
-        WriteOut(*line);
+      if (std::optional<Hints::Aside> aside = hints_.AfterFirstAnswer()) {
+        WriteOut(aside->Line);
         NewLine();
+        if (aside->End) {
+          return std::nullopt;
+        }
       }
     }
   }

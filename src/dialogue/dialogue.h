@@ -35,8 +35,17 @@ struct Hints {
   // first Up.
   std::function<AnswerTexts()> LastGiven;
   // After the first answer, before the next question: a line to show there,
-  // such as a note on the repository the first question did not wait for.
-  std::function<std::optional<std::string>()> AfterFirstAnswer;
+  // such as a note on the repository the first question did not wait for,
+  // and whether the questions end with it (the dialogue then gives nothing).
+  struct Aside {
+    std::string Line;
+    bool End = false;
+  };
+  std::function<std::optional<Aside>()> AfterFirstAnswer;
+  // Under the answer while it is edited: a line saying what of the text
+  // given (the lines the answer writes into the message, its field's prefix
+  // first) git will drop when it cleans the message up, or nothing.
+  std::function<std::string(std::string_view written)> Dropped;
 };
 
 // The questions of one run and what they keep between them: the hints and

@@ -42,8 +42,8 @@ struct EditRequest {
   // through them, the first Up taking the last; asked on the first Up.
   // Without it Up offers nothing.
   std::function<std::vector<std::string>()> Recalled;
-  // A line drawn under the answer and updated at every key (nothing when
-  // empty), given the answer as typed and, within it, the line the cursor is
+  // Lines drawn under the answer, a row each, and updated at every key
+  // (nothing when empty), given the answer as typed and, within it, the line the cursor is
   // on (all of it for an answer of one line).
   std::function<std::string(std::string_view answer, std::string_view cursorLine)> Guidance;
   // The characters that end a word for Ctrl-W.

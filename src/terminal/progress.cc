@@ -1,6 +1,7 @@
 #include "terminal/progress.h"
 
 #include "base/io.h"
+#include "terminal/signals.h"
 
 ProgressLine::ProgressLine(bool on, std::string (*text)(long long seconds)) : on_(on), text_(text) {
   if (on_) {
@@ -35,6 +36,9 @@ void ProgressLine::Tick() {
   // draw on that row between saving the cursor and restoring it.
   std::string line = "\033[J\033D\033M\0337\033D\r";
   line.append(text_(seconds)).append("\0338");
+  if (!drawn_) {
+    ClearBelowOnEndingSignal(true);
+  }
   WriteOut(line);
   drawn_ = true;
 }
@@ -42,6 +46,7 @@ void ProgressLine::Tick() {
 void ProgressLine::Stop() {
   if (drawn_) {
     WriteOut("\033[J");
+    ClearBelowOnEndingSignal(false);
     drawn_ = false;
   }
   on_ = false;

@@ -19,7 +19,8 @@
 // from the cursor to the end of the screen, which also takes away a count
 // whose row the cursor has moved onto (the line feed of an answer). Nothing
 // is drawn while the terminal's settings differ from those it had when the
-// line was made: pinentry has it, in a screen of its own.
+// line was made: pinentry has it, in a screen of its own. A signal that ends
+// the program while the count is drawn clears it first.
 class ProgressLine {
  public:
   // Text gives the line for a number of seconds; with on false nothing is

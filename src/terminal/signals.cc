@@ -132,7 +132,47 @@ void OnSuspend(int sig) {
   errno = savedErrno;
 }
 
+// The handlers while a count is drawn below the cursor, and what they
+// replaced.
+struct Clearing {
+  int sig;
+  struct sigaction saved;
+  bool installed;
+};
+Clearing clearing[] = {
+    {SIGINT, {}, false}, {SIGQUIT, {}, false}, {SIGTERM, {}, false}, {SIGHUP, {}, false}};
+
+void OnEndingWhileCounting(int sig) {
+  constexpr char kClear[] = "\033[J";
+  WriteRaw(kClear, sizeof kClear - 1);
+  for (Clearing& c : clearing) {
+    if (c.sig == sig) {
+      sigaction(sig, &c.saved, nullptr);
+    }
+  }
+  raise(sig);  // blocked until this handler returns, then acted on
+}
+
 }  // namespace
+
+void ClearBelowOnEndingSignal(bool on) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (const Clearing& c : clearing) {
+    sigaddset(&action.sa_mask, c.sig);
+  }
+  action.sa_handler = OnEndingWhileCounting;
+  action.sa_flags = SA_RESTART;  // the wait for git goes on as before
+  for (Clearing& c : clearing) {
+    if (on && !c.installed) {
+      c.installed = sigaction(c.sig, nullptr, &c.saved) == 0 && c.saved.sa_handler != SIG_IGN &&
+                    sigaction(c.sig, &action, nullptr) == 0;
+    } else if (!on && c.installed) {
+      sigaction(c.sig, &c.saved, nullptr);
+      c.installed = false;
+    }
+  }
+}
 
 void InstallHandlers(int fd, const termios& original) {
   signalFd = fd;

@@ -24,6 +24,13 @@ void RemoveHandlers();
 // stands on the next row.
 void SetEndingNote(std::string_view note);
 
+// While a line counts below the cursor (ProgressLine), with the editor's
+// handlers gone: an interrupt, quit, termination or hang-up first clears from
+// the cursor to the end of the screen, so that the shell does not draw its
+// prompt over the count, and then ends the program by the same signal.
+// Signals ignored when the program started stay ignored.
+void ClearBelowOnEndingSignal(bool on);
+
 // Bracketed paste (the terminal marks a paste, so that it is taken as text):
 // asked for while an answer is read. An interrupt or a suspension turns it
 // off with the terminal's settings, and a continue on again.

@@ -262,5 +262,39 @@ TEST(Terminal, EndOfFileKeyTwiceEndsTheRun) {
   EXPECT_EQ(ListDir(box.Tmp), std::vector<std::string>{});
 }
 
+// Where the program starts, a git that fails but prints a line: its line is
+// no answer. Here rev-parse prints "true" and fails, as no real git does on
+// demand; only status's own failure counts, and its words end the run before
+// any question.
+TEST(Terminal, AFailedQueryIsNoAnswerWhateverItPrinted) {
+  constexpr std::string_view kNotARepository =
+      "fatal: not a git repository (or any of the parent directories): .git";
+  for (const char* status : {"1", "128"}) {
+    FakeGitSandbox box;
+    WriteFile(box.Bin + "/git",
+              std::string("#!/bin/sh\n"
+                          "[ \"$1\" = --no-optional-locks ] && shift\n"
+                          "case $1 in\n"
+                          "  rev-parse) echo true; exit ") +
+                  status +
+                  " ;;\n"
+                  "  status) echo '" +
+                  std::string(kNotARepository) +
+                  "' >&2; exit 128 ;;\n"
+                  "esac\n"
+                  "echo 'fake git: unexpected call' >&2; exit 99\n",
+              0755);
+    // A terminal the line editor drives, as only then is git asked first.
+    std::vector<std::string> env = box.Env();
+    env.push_back("TERM=xterm");
+    Terminal term(env);
+    ASSERT_TRUE(term.Started());
+    ASSERT_TRUE(term.WaitFor(kNotARepository)) << term.Screen();
+    EXPECT_EQ(term.Finish(), 1) << term.Screen();
+    EXPECT_EQ(term.Screen().find(kTypePrompt), std::string::npos) << status << term.Screen();
+    EXPECT_EQ(ListDir(box.Tmp), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace ui_e2e

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the source release with CPack, checks that it holds the sources and
-# nothing else, and builds it as README's first quick-start line does, then
-# runs the result.
+# nothing else, and builds and runs it as README's first quick-start line
+# does (tools/try), then runs the result.
 # Usage: source.sh BUILD_DIR SOURCE_DIR VERSION
 set -u
 build=$1
@@ -29,15 +29,17 @@ fi
 cd "$scratch" || fail "cd $scratch"
 tar -xzf "$tarball" || fail "tar -xzf $tarball"
 cd "git-cmsg-$version" || fail "cd git-cmsg-$version"
-# The quick start's first line: tools/deps && BUILD && build/git-cmsg.
-first=$(grep -m 1 '^    tools/deps && ' README.md)
-command=${first#    tools/deps && }
-command=${command% && build/git-cmsg}
-[ -n "$first" ] && [ "$command" != "${first#    tools/deps && }" ] ||
-  fail "README.md has no first line \"tools/deps && ... && build/git-cmsg\": $first"
-sh -c "$command" >"$scratch/build.log" 2>&1 || fail "$command: $(tail -n 30 "$scratch/build.log")"
+# The quick start's first line, tools/deps && tools/try: the program alone
+# is built, and the answers piped to it end in a commit in the repository it
+# names.
+grep -qx 'tools/deps && tools/try' README.md || fail "README.md has no line \"tools/deps && tools/try\""
+printf '2\ntarball\nbuild the release\n\n\n\n' | TMPDIR=$scratch tools/try >"$scratch/try.log" 2>&1 ||
+  fail "tools/try: $(tail -n 30 "$scratch/try.log")"
+repo=$(sed -n 's/^A throwaway repository with a change staged: //p' "$scratch/try.log")
+[ "$(git -C "$repo" log -1 --format=%s 2>/dev/null)" = "fix(tarball): build the release" ] ||
+  fail "tools/try made no commit: $(tail -n 10 "$scratch/try.log")"
 built=$(find build -type f -perm -u+x \( -name '*_tests' -o -name 'fuzz_*' \))
-[ -z "$built" ] || fail "$command built tests: $built"
+[ -z "$built" ] || fail "tools/try built tests: $built"
 
 build/git-cmsg -author >"$scratch/author.out" 2>&1
 status=$?

@@ -16,7 +16,8 @@
 # no fixed sleeps. The tmux server has a socket of its own in a temporary
 # directory and is the only one this script ends.
 set -u
-cases="commit no-edit untouched amend hooks-path interrupt no-terminal husky"
+cases="commit no-edit untouched amend hooks-path interrupt no-terminal husky signoff \
+  amend-comments template comment-char refused"
 needs=setsid  # util-linux: a git without a controlling terminal
 . "$(dirname "$0")/lib.sh"
 
@@ -349,8 +350,178 @@ EOF
   expect_message 'chore(test): from the editor'
 }
 
+# git's own lines in the file: the sign-off of -s and a --trailer line go
+# after the composed footers; --amend -s keeps the previous trailers too.
+signoff() {
+  link_hook
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit -s --trailer "'Co-authored-by: X <x@example.org>'"
+  answer_all
+  wait_status 0
+  expect_asked_once
+  local trailers=$'Signed-off-by: tester <tester@example.org>\nCo-authored-by: X <x@example.org>'
+  expect_message "$composed"$'\n\n'"$trailers"
+
+  git -C "$repo" commit -q --amend -m $'fix(core): old\n\nAcked-by: A <a@example.org>' ||
+    fail "git commit --amend -m"
+  stage
+  run_git commit --amend -s
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}old"
+  press Enter
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press '=#9' Enter
+  wait_status 0
+  expect_message $'fix(core): old\n\nCloses fix #9\n\nAcked-by: A <a@example.org>\nSigned-off-by: tester <tester@example.org>'
+}
+
+# A message with "#" lines of its own, amended: under core.commentChar=auto
+# (git chose ";") it is written once, above git's help, and kept whole;
+# under "#" the body question says which line git's clean-up will drop, and
+# git drops it, as it would without the hook.
+amend_comments() {
+  link_hook
+  local merged=$'fix(core): merged\n\n# Conflicts:\n#   file\n\nthe body'
+  git -C "$repo" commit -q --amend --cleanup=verbatim -m "$merged" || fail "git commit --amend"
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git -c core.commentChar=auto commit --amend
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}merged"
+  press Enter
+  wait_for "${body_prompt}# Conflicts:"
+  screen_holds '注意: 第' && fail "a note under ; for a # line"
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+  wait_status 0
+  expect_message "$merged"
+  [ "$(grep -c '^the body$' "$scratch/seen")" -eq 1 ] && grep -q '^; Please enter' "$scratch/seen" &&
+    [ "$(grep -n '^; Please enter' "$scratch/seen" | cut -d: -f1)" -gt \
+      "$(grep -n '^the body$' "$scratch/seen" | cut -d: -f1)" ] ||
+    fail "the editor got: $(cat "$scratch/seen")"
+
+  stage
+  run_git commit --amend
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}merged"
+  press Enter
+  wait_for "${body_prompt}# Conflicts:"
+  wait_row '注意: 第 1 行以 "#" 开头, git 会把它当作注释删除'
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+  wait_status 0
+  expect_message $'fix(core): merged\n\nthe body'
+  [ "$(grep -c '^the body$' "$scratch/seen")" -eq 1 ] ||
+    fail "the editor got: $(cat "$scratch/seen")"
+}
+
+# commit.template: its text starts the subject question, its comment line
+# stays with git's help, below the message.
+template() {
+  link_hook
+  printf 'from the template\n\n# a hint of the template\n' >"$scratch/template"
+  git -C "$repo" config commit.template "$scratch/template" || fail "git config"
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit
+  wait_for "$type_prompt" && press =2 Enter
+  wait_for "$scope_prompt" && press =test Enter
+  wait_row "${subject_prompt}from the template"
+  press Enter
+  finish_optional
+  wait_status 0
+  expect_message 'fix(test): from the template'
+  [ "$(head -n 1 "$scratch/seen")" = 'fix(test): from the template' ] &&
+    grep -q '^# a hint of the template$' "$scratch/seen" ||
+    fail "the editor got: $(cat "$scratch/seen")"
+}
+
+# core.commentChar=";": git's help stays in the editor, and a "#" body line
+# is text, committed as typed. Under "#" the note shows under the answer
+# while it is typed, and git's clean-up drops the line, as the note said.
+comment_char() {
+  link_hook
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git "-c core.commentChar=';' commit"
+  wait_for "$type_prompt" && press =2 Enter
+  wait_for "$scope_prompt" && press =test Enter
+  wait_for "$subject_prompt" && press =semi Enter
+  wait_for "$body_prompt" && press '=#42 was the cause'
+  wait_for "${body_prompt}#42 was the cause"
+  screen_holds '注意: 第' && fail "a note under ; for a # line"
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+  wait_status 0
+  expect_message $'fix(test): semi\n\n#42 was the cause'
+  grep -q '^; Please enter' "$scratch/seen" || fail "the editor got: $(cat "$scratch/seen")"
+
+  stage
+  run_git commit
+  wait_for "$type_prompt" && press =2 Enter
+  wait_for "$scope_prompt" && press =test Enter
+  wait_for "$subject_prompt" && press =hash Enter
+  wait_for "$body_prompt" && press '=see below' M-Enter '=#42 was the cause'
+  wait_row '注意: 第 2 行以 "#" 开头, git 会把它当作注释删除'
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Enter
+  wait_status 0
+  expect_message $'fix(test): hash\n\nsee below'
+}
+
+# A commit-msg hook refuses the message: the next git commit offers every
+# answer again by Up; the copy it comes from is the owner's alone.
+refused() {
+  link_hook
+  printf '#!/bin/sh\necho refused by commit-msg >&2\nexit 1\n' >"$repo/.git/hooks/commit-msg"
+  chmod +x "$repo/.git/hooks/commit-msg"
+  start 100 40 "${shell_env[@]}"
+  stage
+  run_git commit
+  answer_all
+  wait_status 1
+  wait_for 'refused by commit-msg'
+  expect_commits 1
+  [ "$(stat -c %a "$repo/.git/CMSG_EDITMSG")" = 600 ] || fail "CMSG_EDITMSG is not owner-only"
+  rm "$repo/.git/hooks/commit-msg"
+  run_git commit
+  local prompt answer
+  for prompt in "$type_prompt" "$scope_prompt" "$subject_prompt"; do
+    answer=fix
+    [ "$prompt" = "$scope_prompt" ] && answer=test
+    [ "$prompt" = "$subject_prompt" ] && answer='hook works'
+    wait_for "$prompt" && press Up
+    wait_row "$prompt$answer"
+    press Enter
+  done
+  wait_for "$body_prompt" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_for "$closes_prompt" && press Up
+  wait_row "${closes_prompt}#7"
+  press Enter
+  wait_status 0
+  expect_message "$composed"
+}
+
 case $case in
-  commit | untouched | amend | interrupt | husky) "$case" ;;
+  commit | untouched | amend | interrupt | husky | signoff | template | refused) "$case" ;;
+  amend-comments) amend_comments ;;
+  comment-char) comment_char ;;
   no-edit) no_edit ;;
   hooks-path) hooks_path ;;
   no-terminal) no_terminal ;;

@@ -13,7 +13,7 @@
 # has a socket of its own in a temporary directory and is the only one this
 # script ends.
 set -u
-cases="outside unstaged progress taken"
+cases="outside unstaged conflict no-git progress interrupted taken"
 . "$(dirname "$0")/lib.sh"
 
 # A directory outside any repository, and a git that makes the same commit
@@ -106,6 +106,55 @@ unstaged() {
   git -C "$repo" checkout -q -- file
 }
 
+# An unresolved conflict: git's words for it right after the first answer,
+# no second question, status 1, no commit; the first question as ever.
+conflict() {
+  git -C "$repo" checkout -q -b other || fail "git checkout"
+  echo other >"$repo/file" && git -C "$repo" commit -qam other || fail "commit on other"
+  git -C "$repo" checkout -q - || fail "git checkout -"
+  echo mine >"$repo/file" && git -C "$repo" commit -qam mine || fail "commit on the branch"
+  git -C "$repo" merge -q other >/dev/null 2>&1 && fail "the merge did not conflict"
+  local head words
+  head=$(git -C "$repo" rev-parse HEAD)
+  words=$(cd "$repo" && LANG=C git commit -m x 2>&1 >/dev/null) && fail "git committed with a conflict"
+  start 100 40 TERM=screen
+  begin_cmsg
+  wait_for "$type_prompt" && press =2 Enter
+  wait_row "status=1"
+  [ "$(rows_between "${type_prompt}2" "status=1" | sed '/^$/d')" = "$words" ] ||
+    fail "not git's words (on standard error) between the answer and the status"
+  screen_holds "$(rstrip "$scope_prompt")" && fail "the second question was asked"
+  [ "$(git -C "$repo" rev-parse HEAD)" = "$head" ] || fail "a commit was made"
+}
+
+# The rows strictly between the first row equal to the first text and the
+# next one equal to the second.
+rows_between() {
+  screen | awk -v a="$1" -v b="$2" '$0 == b && found { exit } found { print } $0 == a { found = 1 }'
+}
+
+# No git on PATH: at a terminal the failure a piped run ends with, before
+# any question.
+no_git() {
+  local nogit=$scratch/nogit
+  mkdir -p "$nogit"
+  # The launcher, when there is one, is still found.
+  [ -z "$launcher" ] || ln -s "$(command -v "${launcher%% *}")" "$nogit/" || fail "ln -s"
+  local piped
+  piped=$(cd "$repo" && printf '%s' "$piped_answers" |
+    env -i "${run_env[@]}" PATH="$nogit" $launcher "$program" | tail -n 1)
+  [ "$piped" = 'exec: "git": executable file not found in $PATH' ] ||
+    fail "the piped run ended with: $piped"
+  start 100 40 TERM=screen
+  blank_screen
+  press "=PATH=$nogit $cmsg; echo \"status=\$?\"" Enter
+  wait_row "status=1"
+  [ "$(row_of "status=1")" -eq $(($(row_of "$piped") + 1)) ] ||
+    fail "not the failure alone before the status"
+  screen_holds "$(rstrip "$type_prompt")" && fail "a question was asked"
+  return 0
+}
+
 # A pre-commit hook that sleeps 3 s before it writes: the line counts up
 # while nothing has come, and afterwards the screen holds exactly what a run
 # without the wait shows, its last rows git's report as a piped run writes it.
@@ -152,6 +201,37 @@ progress() {
     fail "git's report differs from the piped run's:"$'\n'"$slow"$'\n--- piped:\n'"$report"
 }
 
+# Ctrl-C while git runs, with the count on the screen: git, its hook and the
+# program end by the interrupt, the count goes with them, no commit.
+interrupted() {
+  local dir=$scratch/hook
+  mkdir -p "$dir"
+  cat >"$repo/.git/hooks/pre-commit" <<EOF
+#!/bin/sh
+i=0
+while [ ! -f "$dir/finish" ] && [ \$i -lt 1200 ]; do sleep 0.05; i=\$((i + 1)); done
+EOF
+  chmod +x "$repo/.git/hooks/pre-commit"
+  echo staged >"$repo/staged" && git -C "$repo" add staged || fail "git add"
+  start 100 40 TERM=screen
+  blank_screen
+  press "=$cmsg" Enter
+  answer_all
+  wait_row 'git 正在运行… 1 秒'
+  press C-c
+  wait_for_shell
+  # The prompt, with nothing on its row or below it: it would be drawn over
+  # the start of the count's row.
+  await "the shell's prompt alone" last_row_is '$'
+  screen_holds '正在运行…' && fail "the count is still on the screen"
+  shell 'echo "status=$?"'
+  wait_row 'status=130'
+  : >"$dir/finish"
+  [ "$(git -C "$repo" rev-list --count HEAD)" = 1 ] || fail "a commit was made"
+  # Ended by a signal while git ran, the program leaves its message file.
+  rm -f "$scratch/tmp"/git_commit_*
+}
+
 # A hook that takes the terminal for its own settings, as pinentry does to
 # ask for a passphrase: no line while it has it, the count again once it has
 # given the settings back.
@@ -190,5 +270,8 @@ EOF
   no_progress_row || fail "the line is still on the screen"
 }
 
-"$case"
+case $case in
+  no-git) no_git ;;
+  *) "$case" ;;
+esac
 echo "PASS: $case"

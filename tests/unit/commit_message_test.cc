@@ -321,7 +321,7 @@ class Amend : public Utf8Test {
   };
   std::string EnterThrough(std::string_view message, Answers given = {nullptr, nullptr},
                            void (*edit)(CommitDetails*) = nullptr) {
-    StartingPoint start = AmendFrom(message);
+    StartingPoint start = StartFrom(ParseMessage(message), true);
     for (const FieldSpec& spec : kFields) {
       const std::optional<std::string>& initial = start.Answers[spec.Id];
       if (!initial) {
