@@ -5,7 +5,7 @@ white-space lines, comments, old conflict lists, the scissors line, form
 feeds, a Signed-off-by), from a fixed seed, and the seed corpus; each read by
 the model and by "git interpret-trailers --parse --no-divider".
 
-Usage: trailers_git.py MODEL [COUNT]   (exit 125 without git)
+Usage: trailers_git.py [EMULATOR...] MODEL   (exit 125 without git)
 """
 import os
 import pathlib
@@ -35,8 +35,8 @@ def messages(count):
 
 
 def main():
-    model = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 400
+    model = sys.argv[1:]  # a cross build's program after its emulator
+    count = 400
     if shutil.which("git") is None:
         print("no git", file=sys.stderr)
         return 125
@@ -47,7 +47,7 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, HOME=home, GIT_CONFIG_NOSYSTEM="1", XDG_CONFIG_HOME=home)
         env.pop("GIT_CONFIG_GLOBAL", None)
-        read = subprocess.run([model], input=b"\0".join(inputs) + b"\0", capture_output=True,
+        read = subprocess.run(model, input=b"\0".join(inputs) + b"\0", capture_output=True,
                               check=True).stdout.split(b"\0")[:-1]
         differ = 0
         for message, by_model in zip(inputs, read):
