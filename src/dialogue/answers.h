@@ -33,7 +33,9 @@ inline constexpr size_t kFieldCount = 6;
 // The answers of one dialogue. Every text is trimmed; Scope and Subject are
 // never empty, and the optional fields hold nothing rather than an empty text.
 // Only the answers the table marks Lines, the body and the breaking change,
-// may hold line feeds, and none of their lines ends in white space.
+// may hold line feeds, and none of their lines ends in white space; read at a
+// terminal, such an answer keeps the indentation of a first line left as an
+// amend started it.
 struct CommitDetails {
   const CommitType* Type = nullptr;  // into commitTypes, never a copy
   std::string Scope;

@@ -175,8 +175,8 @@ EditRequest Dialogue::Request(const FieldSpec& spec) {
 // line editor shows the prompt and reads the line (terminal/editor.h), where
 // an answer the table marks Lines may have several lines, each trimmed at its
 // end; everything else is read by the one buffered reader, as the prompt is
-// written here. An answer of several lines that still starts with the line
-// it started with keeps that line's indentation (an amend's code block).
+// written here. An answer the table marks Lines that still starts with the
+// line it started with keeps that line's indentation (an amend's code block).
 LineEnd Dialogue::Ask(const FieldSpec& spec, std::string* answer) {
   LineEnd end = LineEnd::kNothing;
   // The hints are looked at only when the line editor reads the answer.
