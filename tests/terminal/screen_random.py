@@ -218,7 +218,13 @@ class Layout:
     code point starts. A code point of no width joins the cell before it; one
     that does not fit in what is left of a row starts the next. A character
     (a cluster) of several cells is not parted: where it does not fit, it
-    starts the next row whole, the columns it leaves filled with spaces."""
+    starts the next row whole, the columns it leaves filled with spaces.
+
+    The program's own layout (LayOut in src/terminal/screen.cc) does the same,
+    and this is a second one on purpose: written apart from it, from what the
+    terminal does, so that a mistake in either shows as a difference rather
+    than passing in both. Keep it independent: never port the program's code
+    here, nor call into it."""
 
     def __init__(self, text, columns, advances):
         self.columns = columns
