@@ -1,13 +1,22 @@
 #include "cli/hints.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include <unistd.h>
+
+#include "commit/advice.h"
 #include "commit/commit.h"
+#include "commit/conventions.h"
 #include "commit/repository.h"
+#include "commit/workspace.h"
 
 namespace {
 
@@ -52,6 +61,90 @@ StartingPoint AmendFrom(ParsedMessage parsed) {
   return start;
 }
 
+// The repository's own conventions, found and read on the first ask, never
+// run: its commit-lint rules, and the packages its workspace files name.
+class RepositoryRules {
+ public:
+  const Conventions* Rules() {
+    Read();
+    return conventions_ ? &*conventions_ : nullptr;
+  }
+
+  const std::vector<WorkspacePackage>& Packages() {
+    Read();
+    if (!packagesRead_) {
+      packagesRead_ = true;
+      if (top_) {
+        packages_ = WorkspacePackages(TreeFiles(*top_));
+      }
+    }
+    return packages_;
+  }
+
+  // The scope-enum Tab keeps to, when it is in force.
+  const std::vector<std::string>* AllowedScopes() {
+    const Conventions* rules = Rules();
+    if (rules == nullptr) {
+      return nullptr;
+    }
+    auto it = rules->Rules.find("scope-enum");
+    if (it == rules->Rules.end() || it->second.Level == RuleLevel::kOff || !it->second.Always ||
+        it->second.Words.empty()) {
+      return nullptr;
+    }
+    return &it->second.Words;
+  }
+
+ private:
+  void Read() {
+    if (read_) {
+      return;
+    }
+    read_ = true;
+    std::string here(256, '\0');
+    while (getcwd(here.data(), here.size()) == nullptr) {
+      if (errno != ERANGE || here.size() > 65536) {
+        here.clear();
+        break;
+      }
+      here.resize(here.size() * 2);
+    }
+    here.resize(std::min(here.find('\0'), here.size()));
+    top_ = here.empty() ? std::nullopt : WorkTreeTop(here);
+    if (top_) {
+      conventions_ = ReadConventions(here, *top_);
+    }
+  }
+
+  bool read_ = false;
+  std::optional<std::string> top_;
+  std::optional<Conventions> conventions_;
+  bool packagesRead_ = false;
+  std::vector<WorkspacePackage> packages_;
+};
+
+// What the rules say of an answer; with the type's notes, the one note on
+// the configuration files that could not be read.
+Advice AdviceOf(RepositoryRules& repository, Field field, const AnswerTexts& given,
+                std::string_view answer) {
+  const Conventions* rules = repository.Rules();
+  Advice advice;
+  advice.Limit = LengthLimit(rules, field);
+  if (rules == nullptr) {
+    return advice;
+  }
+  advice.Notes = AdviceNotes(*rules, field, given, answer);
+  if (field == Field::kType && !rules->Unread.empty()) {
+    std::string files;
+    for (const std::string& file : rules->Unread) {
+      files += files.empty() ? "" : ", ";
+      files += file;
+    }
+    advice.Notes.push_back("提示: " + files + " 的规则无法作为数据读取, 未予采用 (配置从不运行)");
+  }
+  return advice;
+}
+
 }  // namespace
 
 Hints RepositoryHints(bool amend) {
@@ -64,8 +157,14 @@ Hints RepositoryHints(bool amend) {
   }
   // The scope and closes questions share one run of git, made on the first
   // Tab at either; the history it gave is kept here, with the hint.
-  hints.Candidates =
-      [history = std::optional<RecentHistory>()](Field field) mutable -> std::vector<std::string> {
+  // The repository's rules and packages, read once the type is chosen (the
+  // first question is drawn before), kept for the advice and for Tab.
+  auto repository = std::make_shared<RepositoryRules>();
+  hints.Advise = [repository](Field field, const AnswerTexts& given, std::string_view answer) {
+    return AdviceOf(*repository, field, given, answer);
+  };
+  hints.Candidates = [repository, history = std::optional<RecentHistory>()](
+                         Field field) mutable -> std::vector<std::string> {
     if (field != Field::kScope && field != Field::kCloses) {
       return {};
     }
@@ -73,7 +172,13 @@ Hints RepositoryHints(bool amend) {
       history = History(kKeyDeadline);
     }
     if (field == Field::kScope) {
-      return history->Scopes;
+      // The staged paths rank the packages; asked only in a workspace.
+      const std::vector<WorkspacePackage>& packages = repository->Packages();
+      std::vector<std::string> staged;
+      if (!packages.empty()) {
+        staged = StagedPaths(kKeyDeadline).value_or(std::vector<std::string>{});
+      }
+      return RankScopes(repository->AllowedScopes(), packages, staged, history->Scopes);
     }
     if (history->Branch && history->Branch->Issue) {
       return {*history->Branch->Issue};

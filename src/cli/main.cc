@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   // Status 0 only when git recorded the commit, so scripts can chain on it.
   bool recorded = false;
   if (std::optional<Failure> failure =
-          GitCommit(message, options.amend, options.S, atTerminal, &recorded)) {
+          GitCommit(message, {.Amend = options.amend, .Sign = options.S},
+                    atTerminal ? ReportShown::kLive : ReportShown::kCollected, &recorded)) {
     WriteOut(failure->Text + "\n");
     return 1;
   }

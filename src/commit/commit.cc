@@ -1,6 +1,7 @@
 #include "commit/commit.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,56 +19,63 @@ std::string GitProgress(long long seconds) {
   return "git 正在运行… " + std::to_string(seconds) + " 秒";
 }
 
-// git's report, trimmed. At a terminal it is shown while git runs, as it
-// comes, as git alone would show it there, and the bytes are in the end the
-// same; the line that counts the seconds shows only until git's first byte,
-// even white space, and never comes back. Otherwise it is collected and shown
-// once git has ended.
+// git's report, trimmed: shown once git has ended (CollectedReport), or at
+// a terminal while git runs (LiveReport).
 class Report {
  public:
-  explicit Report(bool live) : live_(live), line_(live, GitProgress) {
-    if (live_) {
-      watch_.TickIn = [this] { return line_.Timeout(); };
-      watch_.Tick = [this] { line_.Tick(); };
-      watch_.Output = [this](std::string_view bytes) {
-        line_.Stop();
-        std::string shown;
-        trim_.Feed(bytes, &shown);
-        WriteOut(shown);
-      };
-    }
-  }
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
-
-  const ProcessWatch* Watch() const { return live_ ? &watch_ : nullptr; }
-
+  virtual ~Report() = default;
+  // What follows the run as it goes; nothing when the report is collected.
+  virtual const ProcessWatch* Watch() const { return nullptr; }
   // git has ended: the whole report, or what is left of it.
-  void Show(const std::string& collected) {
-    if (live_) {
-      line_.Stop();
-      std::string rest;
-      trim_.Finish(&rest);
-      WriteOut(rest);
-    } else {
-      WriteOut(Trim(collected));
-      WriteOut("\n");
-    }
-  }
-
+  virtual void Show(const std::string& collected) = 0;
   // A failure's text follows. What a terminal has already shown stays (the
   // report itself is not shown), on rows of its own above the text.
-  void Abandon() {
-    if (live_) {
+  virtual void Abandon() {}
+};
+
+class CollectedReport final : public Report {
+ public:
+  void Show(const std::string& collected) override {
+    WriteOut(Trim(collected));
+    WriteOut("\n");
+  }
+};
+
+// Shown as it comes, as git alone would show it at the terminal, and the
+// bytes are in the end the same; the line that counts the seconds shows only
+// until git's first byte, even white space, and never comes back.
+class LiveReport final : public Report {
+ public:
+  LiveReport() : line_(true, GitProgress) {
+    watch_.TickIn = [this] { return line_.Timeout(); };
+    watch_.Tick = [this] { line_.Tick(); };
+    watch_.Output = [this](std::string_view bytes) {
       line_.Stop();
-      std::string end;
-      trim_.Break(&end);
-      WriteOut(end);
-    }
+      std::string shown;
+      trim_.Feed(bytes, &shown);
+      WriteOut(shown);
+    };
+  }
+  LiveReport(const LiveReport&) = delete;
+  LiveReport& operator=(const LiveReport&) = delete;
+
+  const ProcessWatch* Watch() const override { return &watch_; }
+
+  void Show(const std::string&) override {
+    line_.Stop();
+    std::string rest;
+    trim_.Finish(&rest);
+    WriteOut(rest);
+  }
+
+  void Abandon() override {
+    line_.Stop();
+    std::string end;
+    trim_.Break(&end);
+    WriteOut(end);
   }
 
  private:
-  bool live_;
   ProgressLine line_;
   StreamingTrim trim_;
   ProcessWatch watch_;
@@ -77,8 +85,8 @@ class Report {
 
 extern char** environ;
 
-std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign, bool progress,
-                                 bool* recorded) {
+std::optional<Failure> GitCommit(const std::string& message, const CommitOptions& options,
+                                 ReportShown shown, bool* recorded) {
   *recorded = false;
   MessageFile messageFile;  // closed and removed on every return from here on
   if (auto failure = CreateMessageFile(TempDir(), RandomNumber, &messageFile)) {
@@ -87,7 +95,7 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
   if (auto failure = WriteMessage(messageFile, message)) {
     return failure;
   }
-  std::vector<std::string> args = GitArgs(amend, sign, messageFile.Path);
+  std::vector<std::string> args = GitArgs(options, messageFile.Path);
   std::string git;
   if (auto failure = LookPath(std::getenv("PATH"), &git)) {
     return failure;
@@ -95,10 +103,15 @@ std::optional<Failure> GitCommit(const std::string& message, bool amend, bool si
   // A passphrase is asked for on the terminal the answers came from; only a
   // signing run looks for one.
   std::string gpgTty;
-  std::vector<const char*> env =
-      GitEnvironment(environ, sign, sign ? ttyname(STDIN_FILENO) : nullptr, &gpgTty);
+  std::vector<const char*> env = GitEnvironment(
+      environ, options.Sign, options.Sign ? ttyname(STDIN_FILENO) : nullptr, &gpgTty);
   GitRun run;
-  Report report(progress);
+  CollectedReport collected;
+  std::optional<LiveReport> live;
+  if (shown == ReportShown::kLive) {
+    live.emplace();
+  }
+  Report& report = live ? static_cast<Report&>(*live) : collected;
   if (auto failure = RunGit(git, args, env.data(), &run, report.Watch())) {
     report.Abandon();
     return failure;

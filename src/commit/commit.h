@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/failure.h"
+#include "commit/git_run.h"
 #include "dialogue/dialogue.h"
 
 // Composes the message: header, then the body and footers that are present,
@@ -47,13 +48,16 @@ struct ParsedMessage {
 // indentation.
 ParsedMessage ParseMessage(std::string_view message);
 
+// How git's report is shown: once git has ended (kCollected), or, where
+// standard output is a terminal someone watches, while git runs, as it comes,
+// with the same bytes in the end, a line counting the seconds of a run longer
+// than one until git writes anything (kLive, see ProgressLine).
+enum class ReportShown { kCollected, kLive };
+
 // Records message as a commit through git's "commit" command, through a
 // private temporary file that is removed again before returning. Shows git's
-// trimmed report when git ran to its end. With progress (standard output is a
-// terminal someone watches) the report is shown while git runs, as it comes,
-// with the same bytes in the end, and until git writes anything a line counts
-// the seconds of a run longer than one (see ProgressLine). Returns a failure
+// trimmed report when git ran to its end, as shown says. Returns a failure
 // when git could not be run or was ended by a signal; otherwise *recorded
 // tells whether git recorded the commit (status 0) or refused it.
-std::optional<Failure> GitCommit(const std::string& message, bool amend, bool sign, bool progress,
-                                 bool* recorded);
+std::optional<Failure> GitCommit(const std::string& message, const CommitOptions& options,
+                                 ReportShown shown, bool* recorded);

@@ -26,8 +26,17 @@ struct Conventions {
   std::map<std::string, LintRule, std::less<>> Rules;
   std::string Source;               // the file read, relative to the top of the work tree
   std::vector<std::string> Unread;  // files that could not be read at all, named in one note
+  // Some of it could not be read as data (a rule or an extends computed, a
+  // spread of a variable): those rules are left as the shared configurations
+  // set them, or absent.
+  bool Partly = false;
 };
 
 // The configuration the linter would use, looked for from workDir up to
-// topDir (the top of the work tree); nothing when there is none.
+// topDir (the top of the work tree); nothing when there is none. Only the
+// files the linter looks for and the shared configurations they extend (in
+// node_modules inside the tree) are read, never run: a file outside the tree,
+// a link that leads out of it, and anything but a regular file of at most
+// 1 MiB are refused. The YAML library is loaded on the first data file read
+// (a package.json on the way counts), so call it only at a terminal.
 std::optional<Conventions> ReadConventions(std::string_view workDir, std::string_view topDir);

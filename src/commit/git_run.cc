@@ -98,12 +98,12 @@ std::optional<Failure> LookPath(const char* pathEnv, std::string* found) {
   return ExecFailure(kNotFound);
 }
 
-std::vector<std::string> GitArgs(bool amend, bool sign, const std::string& file) {
+std::vector<std::string> GitArgs(const CommitOptions& options, const std::string& file) {
   std::vector<std::string> args{"commit"};
-  if (amend) {
+  if (options.Amend) {
     args.emplace_back("--amend");
   }
-  if (sign) {
+  if (options.Sign) {
     args.emplace_back("-S");
   }
   args.emplace_back("-F");

@@ -20,8 +20,14 @@ std::string CleanPath(std::string_view path);
 // relative path is refused.
 std::optional<Failure> LookPath(const char* pathEnv, std::string* found);
 
+// What a commit is asked to do beyond recording the message.
+struct CommitOptions {
+  bool Amend = false;  // --amend: replaces the last commit
+  bool Sign = false;   // -S: signed with the user's key
+};
+
 // The arguments after "git": commit [--amend] [-S] -F file.
-std::vector<std::string> GitArgs(bool amend, bool sign, const std::string& file);
+std::vector<std::string> GitArgs(const CommitOptions& options, const std::string& file);
 
 // env without its later duplicates: of several entries with the same name only
 // the first stays, the one getenv reads.

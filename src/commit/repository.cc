@@ -434,3 +434,26 @@ std::string AsGitReads(std::string_view message, const EditSettings& settings) {
   }
   return text;
 }
+
+std::optional<std::vector<std::string>> StagedPaths(std::chrono::milliseconds deadline) {
+  // diff.relative would make the paths relative to the current folder, and
+  // leave out the others.
+  std::optional<QueryRun> run =
+      Query({"-c", "diff.relative=false", "diff", "--cached", "--name-only", "-z", "--no-renames",
+             "--ignore-submodules=dirty", "--ita-invisible-in-index"},
+            deadline, 16 * 1024 * 1024);
+  if (!run || run->Status != 0) {
+    return std::nullopt;
+  }
+  std::vector<std::string> paths;
+  std::string_view out = run->Out;
+  while (!out.empty()) {
+    size_t end = out.find('\0');
+    if (end == std::string_view::npos) {
+      return std::nullopt;  // cut short
+    }
+    paths.emplace_back(out.substr(0, end));
+    out.remove_prefix(end + 1);
+  }
+  return paths;
+}

@@ -121,3 +121,8 @@ std::string AsGitReads(std::string_view message, const EditSettings& settings);
 // line feed), in the encoding git commits in here; nothing when there is no
 // commit yet or it is larger than kMessageLimit.
 std::optional<std::string> PreviousMessage(std::chrono::milliseconds deadline);
+
+// The paths staged to commit (the index against HEAD, or everything in it
+// before the first commit), relative to the top of the work tree; nothing
+// when git could not tell.
+std::optional<std::vector<std::string>> StagedPaths(std::chrono::milliseconds deadline);

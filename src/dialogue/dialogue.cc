@@ -61,13 +61,13 @@ bool StartsWithLine(std::string_view answer, std::string_view start) {
 
 Dialogue::Dialogue(LineEditor* editor, Hints hints) : editor_(editor), hints_(std::move(hints)) {}
 
-// The length the usual commit linter checks, as the answer would be
-// committed: the header at the questions of the header, the line of the
-// answer the cursor is on, with the prefix on the first line, at the others;
-// each against its limit of 100.
+// The length the commit linter checks, as the answer would be committed:
+// the header at the questions of the header, the line of the answer the
+// cursor is on, with the prefix on the first line, at the others; each
+// against its limit (100, or what the repository's rules set), and under it
+// the notes of those rules.
 std::string Dialogue::Guidance(const FieldSpec& spec, std::string_view answer,
                                std::string_view cursorLine) const {
-  constexpr size_t kLimit = 100;
   if (spec.Id == Field::kType) {
     return "";  // a choice, not the text it stands for
   }
@@ -98,9 +98,19 @@ std::string Dialogue::Guidance(const FieldSpec& spec, std::string_view answer,
     length = line.empty() ? 0 : (first ? Utf16Length(spec.Prefix) : 0) + Utf16Length(line);
     guidance = "行长度";
   }
-  guidance += ": " + std::to_string(length) + "/" + std::to_string(kLimit);
-  if (length > kLimit) {
-    guidance += " 超出上限";
+  Advice advice = hints_.Advise ? hints_.Advise(spec.Id, given_, text) : Advice{};
+  guidance += ": ";
+  guidance += std::to_string(length);
+  if (advice.Limit) {
+    guidance += '/';
+    guidance += std::to_string(*advice.Limit);
+    if (length > *advice.Limit) {
+      guidance += " 超出上限";
+    }
+  }
+  for (const std::string& note : advice.Notes) {
+    guidance += '\n';
+    guidance += note;
   }
   if (hints_.Dropped && !spec.InHeader) {
     std::string written(spec.Prefix);
@@ -142,6 +152,9 @@ EditRequest Dialogue::Request(const FieldSpec& spec) {
     };
   } else if (spec.Completed && hints_.Candidates) {
     request.Candidates = [this, field = spec.Id] { return hints_.Candidates(field); };
+    if (spec.Id == Field::kScope) {
+      request.Separators = L",/";  // the linter's delimiters of a scope list
+    }
   }
   // Up offers only this question's answers: the last message's first, then
   // this run's earlier ones, the latest first.
@@ -294,6 +307,13 @@ const CommitType* Dialogue::InputType() {
     if (const CommitType* type = ChooseType(answer)) {
       if (editor_ != nullptr) {
         given_[Field::kType] = type->Name;
+        // The rules' notes on the type come at once, and stay.
+        if (hints_.Advise) {
+          for (const std::string& note : hints_.Advise(Field::kType, given_, type->Name).Notes) {
+            WriteOut(note);
+            NewLine();
+          }
+        }
       }
       return type;
     }

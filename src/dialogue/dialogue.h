@@ -22,6 +22,13 @@ struct StartingPoint {
   std::shared_ptr<const MessageLayout> Amended;  // the message itself, for the record
 };
 
+// What the repository's own commit rules say of an answer as it is typed:
+// advice shown under it, never a reason to refuse or change it.
+struct Advice {
+  std::optional<size_t> Limit = 100;  // the length the rules allow; nothing when they set none
+  std::vector<std::string> Notes;     // each on a row of its own
+};
+
 // What the repository can tell the questions when they are answered in the
 // line editor; never used otherwise. Any may be left empty.
 struct Hints {
@@ -46,6 +53,11 @@ struct Hints {
   // given (the lines the answer writes into the message, its field's prefix
   // first) git will drop when it cleans the message up, or nothing.
   std::function<std::string(std::string_view written)> Dropped;
+  // The repository's rules on the answer typed at a question, given the
+  // answers taken before it (the type by its name): asked at every key at
+  // the questions that take a text, and once a type is chosen, whose notes
+  // are then shown under its answer.
+  std::function<Advice(Field, const AnswerTexts& given, std::string_view answer)> Advise;
 };
 
 // The questions of one run and what they keep between them: the hints and

@@ -22,6 +22,7 @@
 #include "terminal/library.h"
 #include "terminal/line_edit.h"
 #include "terminal/locale.h"
+#include "terminal/probe.h"
 #include "terminal/screen.h"
 
 // A stream into memory, closed and freed with its owner: libedit draws into
@@ -117,54 +118,46 @@ struct Question {
   std::optional<AnswerBrowser> Browser;                // made on the first Up
 };
 
-// The open editor. Its members end in the reverse order of their
-// declaration: libedit first, then its history and the stream it drew into,
-// then the terminal's settings are given back, then the character type is
-// freed.
-struct Editor {
-  Editor(const EditLibrary& library, int terminal, const termios& settings, OwnedCtype utf8)
-      : lib(library),
-        fd(terminal),
-        original(settings),
-        ctype(std::move(utf8)),
-        history(library),
-        el(library, ctype.Get()),
-        input(terminal) {}
+// libedit on the terminal: the library, the character type it runs in, the
+// stream its own drawing goes to (unseen), the history Ctrl-R searches and
+// its handle. Its members end in the reverse order: libedit first, then its
+// history and the stream, then the character type is freed.
+struct Libedit {
+  Libedit(const EditLibrary& library, OwnedCtype utf8)
+      : lib(library), ctype(std::move(utf8)), history(library), el(library, ctype.Get()) {}
 
   const EditLibrary& lib;
-  const int fd;            // the input descriptor it reads, a terminal
-  const termios original;  // its settings before, and between answers
   const OwnedCtype ctype;
-  SettingsRestore restore;
-  MemoryStream sink;      // where libedit's own drawing goes, unseen
-  HistoryHandle history;  // for Ctrl-R
+  MemoryStream sink;
+  HistoryHandle history;
   EditLineHandle el;
-  Screen screen{Moves{}};
-  // The keys, and the terminal's answers to where its cursor is; keys read
-  // ahead (with the end of a paste, which is read in blocks, or while an
-  // answer was awaited) come before what the terminal still holds.
-  TerminalInput input;
-  bool silent = false;  // the terminal did not answer in time: not asked again
-  // How the terminal drew the characters whose width terminals disagree on.
-  MeasuredWidths measured;
-  // The terminal's width, as it last said.
-  int width = 0;
-  // The window changed size at resizedAt: the line is drawn again once the
-  // size has settled, or at the next key.
-  bool resizing = false;
-  std::chrono::steady_clock::time_point resizedAt;
-  // Until then every drawing asks the terminal's width first: a while after
-  // a change of size and after a question's first drawing, since the size the
-  // system reports can lag behind the terminal's (see Width in editor.cc).
-  std::chrono::steady_clock::time_point askUntil;
-  int held = 0;  // times the drawing waited for the size to be passed on
-  KillRing kills;
-  Question question;
 
   const LineInfoW* Line() const { return lib.line(el.Get()); }
+  // The line as the keys see it.
   LineView View() const;
   // Gives libedit's line the change.
   void Apply(const LineChange& change);
+  // Puts text in at the cursor.
+  void Insert(const std::wstring& text) const;
+};
+
+// The open editor. Its members end in the reverse order of their
+// declaration: libedit first, then the terminal's settings are given back.
+struct Editor {
+  Editor(const EditLibrary& library, int terminal, const termios& settings, OwnedCtype utf8)
+      : fd(terminal),
+        original(settings),
+        edit(library, std::move(utf8)),
+        probe(terminal, StandardLink(), 80) {}
+
+  const int fd;             // the terminal it reads
+  const termios original;   // its settings before, and between answers
+  SettingsRestore restore;  // gives them back when the editor ends
+  Libedit edit;             // the line, its keys and its history
+  Screen screen{Moves{}};   // what is drawn of the question
+  Probe probe;              // the terminal: its keys, its answers, its size
+  KillRing kills;           // the kill text, which Ctrl-Y puts back in any question
+  Question question;        // the question being read
 };
 
 // libedit's input (EL_GETCFN), also read by the commands that take the key

@@ -27,7 +27,8 @@
 // drawing and after a change of size, which tells its width and where the
 // prompt went, and the first time a character is shown whose width terminals
 // disagree on; its replies are read out of the input while awaited, never as
-// keys. A terminal that does not answer in time is not asked again.
+// keys (probe.h). No drawing waits for a terminal that has not answered yet,
+// and one that does not answer in time is not asked again.
 
 // What one question asks of the editor. Every callback is optional and is
 // called only when the user asks for what it gives.
@@ -38,13 +39,17 @@ struct EditRequest {
   // Tab: the words the text before the cursor may be completed to, in the
   // order they are offered; asked on the first Tab. Without it Tab is typed.
   std::function<std::vector<std::string>()> Candidates;
+  // In a list of words parted by these characters (scopes: "api,web"), Tab
+  // completes the word after the last of them.
+  std::wstring_view Separators;
   // Up and Down: the texts this question offers, in the order Down goes
   // through them, the first Up taking the last; asked on the first Up.
   // Without it Up offers nothing.
   std::function<std::vector<std::string>()> Recalled;
-  // Lines drawn under the answer, a row each, and updated at every key
-  // (nothing when empty), given the answer as typed and, within it, the line the cursor is
-  // on (all of it for an answer of one line).
+  // Lines drawn under the answer, a row for each line of the text, and
+  // updated at every key (nothing when empty), given the answer as typed
+  // and, within it, the line the cursor is on (all of it for an answer of one
+  // line).
   std::function<std::string(std::string_view answer, std::string_view cursorLine)> Guidance;
   // The characters that end a word for Ctrl-W.
   bool (*IsSpace)(char32_t) = nullptr;

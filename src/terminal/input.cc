@@ -153,14 +153,21 @@ void TerminalInput::Answered(Position cursor) {
 }
 
 int TerminalInput::ReadOne(char* byte, int timeoutMs) {
-  if (timeoutMs >= 0) {
-    pollfd ready = {.fd = fd_, .events = POLLIN};
-    int n = poll(&ready, 1, timeoutMs);
+  if (timeoutMs >= 0 || wake_ >= 0) {
+    pollfd ready[2] = {{.fd = fd_, .events = POLLIN}, {.fd = wake_, .events = POLLIN}};
+    int n = poll(ready, wake_ >= 0 ? 2 : 1, timeoutMs);
     if (n < 0) {
       return -1;
     }
     if (n == 0) {
       return -2;
+    }
+    if (wake_ >= 0 && (ready[1].revents & POLLIN) != 0) {
+      char drained[64];
+      while (read(wake_, drained, sizeof drained) > 0) {
+      }
+      errno = EINTR;
+      return -1;
     }
   }
   for (;;) {

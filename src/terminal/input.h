@@ -32,6 +32,10 @@ class TerminalInput {
  public:
   explicit TerminalInput(int fd) : fd_(fd) {}
 
+  // Every wait for the terminal also ends, as if interrupted by a signal
+  // (EINTR), when wake becomes readable, which it is then drained of.
+  void WakeOn(int wake) { wake_ = wake; }
+
   // The request to write to the terminal: its answer will come in the input,
   // after those asked before. Requests are numbered from 1.
   std::string Ask();
@@ -71,6 +75,7 @@ class TerminalInput {
   int Sift();
 
   int fd_;
+  int wake_ = -1;
   std::deque<char> typed_;
   uint64_t asked_ = 0;
   uint64_t answered_ = 0;

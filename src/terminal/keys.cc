@@ -4,19 +4,52 @@
 // the screen this program draws, line breaks, Ctrl-V and pastes. What each does to the line is
 // line_edit's; here it is given to libedit.
 
+#include "terminal/keys.h"
+
+#include <array>
 #include <string>
 
 #include "terminal/editing.h"
 
+std::wstring RawKeys(std::wstring_view notation) {
+  std::wstring raw;
+  for (size_t i = 0; i < notation.size(); ++i) {
+    wchar_t c = notation[i];
+    if (c == L'^' && i + 1 < notation.size()) {
+      wchar_t key = notation[++i];
+      raw.push_back(key == L'?' ? wchar_t{0x7f} : static_cast<wchar_t>(key & 0x1f));
+    } else if (c == L'\\' && i + 1 < notation.size() && notation[i + 1] == L'e') {
+      ++i;
+      raw.push_back(L'\x1b');
+    } else {
+      raw.push_back(c);
+    }
+  }
+  return raw;
+}
+
 namespace {
 
-unsigned char Run(EditLine* el, LineCommand command, unsigned char done) {
+// What the commands that change only the line work on: the line, the
+// question and the kill text; the terminal and the screen are the editor's.
+struct Keyed {
+  Libedit& edit;
+  Question& question;
+  KillRing& kills;
+};
+
+Keyed KeyedOf(EditLine* el) {
   Editor& editor = EditorOf(el);
-  std::optional<LineChange> change = Edit(editor.View(), command);
+  return {editor.edit, editor.question, editor.kills};
+}
+
+unsigned char Run(EditLine* el, LineCommand command, unsigned char done) {
+  Keyed editor = KeyedOf(el);
+  std::optional<LineChange> change = Edit(editor.edit.View(), command);
   if (!change) {
     return CC_ERROR;
   }
-  editor.Apply(*change);
+  editor.edit.Apply(*change);
   return done;
 }
 
@@ -36,7 +69,7 @@ unsigned char DeleteNext(EditLine* el, int) {
 // The end-of-file key: the end of input on an empty line, else the character
 // under the cursor is deleted.
 unsigned char EndOrDelete(EditLine* el, int c) {
-  if (EditorOf(el).View().Text.empty()) {
+  if (KeyedOf(el).edit.View().Text.empty()) {
     return CC_EOF;
   }
   return DeleteNext(el, c);
@@ -45,14 +78,15 @@ unsigned char EndOrDelete(EditLine* el, int c) {
 // ---- Kills and the yank ----
 
 unsigned char Kill(EditLine* el, KillCommand command) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   std::optional<LineChange> change =
-      editor.kills.Kill(editor.View(), command, question.Request->IsSpace, &question.Trail);
+      editor.kills.Kill(editor.edit.View(), command, question.Request->IsSpace, &question.Trail,
+                        KeysOf(KeyUse::kKill));
   if (!change) {
     return CC_ERROR;
   }
-  editor.Apply(*change);
+  editor.edit.Apply(*change);
   return CC_REFRESH;
 }
 
@@ -63,12 +97,12 @@ unsigned char KillToEnd(EditLine* el, int) { return Kill(el, KillCommand::kToEnd
 unsigned char KillToStart(EditLine* el, int) { return Kill(el, KillCommand::kToStart); }
 
 unsigned char Yank(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
-  std::optional<LineChange> change = editor.kills.Yank(editor.View());
+  Keyed editor = KeyedOf(el);
+  std::optional<LineChange> change = editor.kills.Yank(editor.edit.View());
   if (!change) {
     return CC_ERROR;
   }
-  editor.Apply(*change);
+  editor.edit.Apply(*change);
   return CC_REFRESH;
 }
 
@@ -79,24 +113,25 @@ unsigned char Yank(EditLine* el, int) {
 // Tab in a row lists the choices under the line. Without candidates for the
 // question Tab types nothing: an answer holds no tab.
 unsigned char Complete(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   const EditRequest& request = *question.Request;
   if (!request.Candidates) {
     return CC_ERROR;
   }
-  bool again = question.Trail.Follows(KeyTrail::kTab, {L"\t"});
+  bool again = question.Trail.Follows(KeyTrail::kTab, KeysOf(KeyUse::kTab));
   question.Trail.Mark(KeyTrail::kTab);
   if (!question.Candidates) {
     question.Candidates = request.Candidates();
   }
-  Completion completion = ::Complete(editor.View(), *question.Candidates, request.IsSpace);
+  Completion completion =
+      ::Complete(editor.edit.View(), *question.Candidates, request.IsSpace, request.Separators);
   switch (completion.Result) {
     case Completion::kNoWord:
     case Completion::kNoMatch:
       return CC_ERROR;
     case Completion::kCompleted:
-      editor.lib.insert(el, completion.Insert.c_str());
+      editor.edit.Insert(completion.Insert);
       question.Listing.clear();
       return completion.Matches.size() == 1 ? CC_REFRESH : CC_REFRESH_BEEP;
     case Completion::kComplete:
@@ -113,13 +148,13 @@ unsigned char Complete(EditLine* el, int) {
 
 // ---- Up and Down ----
 
-void ReplaceLine(Editor& editor, const std::wstring& text) {
-  LineView line = editor.View();
-  editor.Apply(LineChange{0, line.Text.size(), text, text.size()});
+void ReplaceLine(const Keyed& editor, const std::wstring& text) {
+  LineView line = editor.edit.View();
+  editor.edit.Apply(LineChange{0, line.Text.size(), text, text.size()});
 }
 
 unsigned char Previous(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   if (!question.Browser) {
     std::vector<std::wstring> offered;
@@ -130,7 +165,7 @@ unsigned char Previous(EditLine* el, int) {
     }
     question.Browser.emplace(std::move(offered), std::nullopt);
   }
-  std::optional<std::wstring> previous = question.Browser->Previous(editor.View().Text);
+  std::optional<std::wstring> previous = question.Browser->Previous(editor.edit.View().Text);
   if (!previous) {
     return CC_ERROR;
   }
@@ -139,7 +174,7 @@ unsigned char Previous(EditLine* el, int) {
 }
 
 unsigned char Next(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   Question& question = editor.question;
   std::optional<std::wstring> next;
   if (question.Browser) {
@@ -154,19 +189,13 @@ unsigned char Next(EditLine* el, int) {
 
 // ---- Line breaks, quoted keys and pastes ----
 
-void InsertText(Editor& editor, const std::wstring& text) {
-  if (!text.empty()) {
-    editor.lib.insert(editor.el.Get(), text.c_str());
-  }
-}
-
 // Alt-Enter: a line break, where the answer may have several lines.
 unsigned char LineBreak(EditLine* el, int) {
-  Editor& editor = EditorOf(el);
+  Keyed editor = KeyedOf(el);
   if (!editor.question.Request->Multiline) {
     return CC_ERROR;
   }
-  InsertText(editor, std::wstring(1, kLineBreak));
+  editor.edit.Insert(std::wstring(1, kLineBreak));
   return CC_REFRESH;
 }
 
@@ -184,7 +213,7 @@ unsigned char QuotedInsert(EditLine* el, int) {
   } else if (IsControl(c)) {
     return CC_ERROR;
   }
-  InsertText(editor, std::wstring(1, c));
+  editor.edit.Insert(std::wstring(1, c));
   return CC_REFRESH;
 }
 
@@ -194,7 +223,7 @@ unsigned char Paste(EditLine* el, int) {
   Editor& editor = EditorOf(el);
   std::string bytes;
   ReadPaste(editor, &bytes);
-  InsertText(editor, AsTyped(Widen(bytes), editor.question.Request->Multiline));
+  editor.edit.Insert(AsTyped(Widen(bytes), editor.question.Request->Multiline));
   return CC_REFRESH;
 }
 
@@ -203,80 +232,119 @@ unsigned char ClearScreen(EditLine* el, int) {
   return CC_REFRESH;
 }
 
+// Every key the manual names, whatever libedit's defaults, in libedit's
+// notation (^X a control key, \e Escape): each command's name (libedit's own
+// where it has no function here), its help, its function and its keys. The
+// kills' keys and Tab's are also what tells a kill that follows a kill and a
+// second Tab in a row.
+// The texts are held in the table rather than pointed to, so that loading
+// the program has no more addresses to relocate for it than its functions.
+struct KeyCommand {
+  wchar_t Name[24];
+  wchar_t Help[48];
+  unsigned char (*Function)(EditLine*, int);
+  KeyUse Use;
+  wchar_t Keys[6][8];
+};
+constexpr KeyCommand kCommands[] = {
+    {L"ed-move-to-beg",
+     L"",
+     nullptr,
+     KeyUse::kOther,
+     {L"^A", L"\\e[H", L"\\eOH", L"\\e[1~", L"\\e[7~"}},
+    {L"ed-move-to-end",
+     L"",
+     nullptr,
+     KeyUse::kOther,
+     {L"^E", L"\\e[F", L"\\eOF", L"\\e[4~", L"\\e[8~"}},
+    {L"ed-newline", L"", nullptr, KeyUse::kOther, {L"^J", L"^M"}},
+    {L"cmsg-left", L"Move back a character", MoveLeft, KeyUse::kOther, {L"^B", L"\\e[D", L"\\eOD"}},
+    {L"cmsg-right",
+     L"Move forward a character",
+     MoveRight,
+     KeyUse::kOther,
+     {L"^F", L"\\e[C", L"\\eOC"}},
+    {L"cmsg-erase-previous",
+     L"Erase the character before the cursor",
+     ErasePrevious,
+     KeyUse::kOther,
+     {L"^H", L"^?"}},
+    // The terminal's own end-of-file key too, when it is another (ConfigureKeys).
+    {L"cmsg-end-or-delete",
+     L"End of input on an empty line, else delete",
+     EndOrDelete,
+     KeyUse::kOther,
+     {L"^D"}},
+    {L"cmsg-delete-next",
+     L"Delete the character under the cursor",
+     DeleteNext,
+     KeyUse::kOther,
+     {L"\\e[3~"}},
+    {L"cmsg-kill-to-start", L"Kill to the start of the line", KillToStart, KeyUse::kKill, {L"^U"}},
+    {L"cmsg-kill-to-end", L"Kill to the end of the line", KillToEnd, KeyUse::kKill, {L"^K"}},
+    {L"cmsg-kill-space-word",
+     L"Kill back to white space",
+     KillWhiteSpaceWord,
+     KeyUse::kKill,
+     {L"^W"}},
+    {L"cmsg-kill-word-back",
+     L"Kill the word before the cursor",
+     KillWordBack,
+     KeyUse::kKill,
+     {L"\\e^?", L"\\e^H"}},
+    {L"cmsg-kill-word",
+     L"Kill the word after the cursor",
+     KillWordForward,
+     KeyUse::kKill,
+     {L"\\ed"}},
+    {L"cmsg-yank", L"Put back what the last kills took", Yank, KeyUse::kOther, {L"^Y"}},
+    {L"cmsg-previous", L"The answer before", Previous, KeyUse::kOther, {L"^P", L"\\e[A", L"\\eOA"}},
+    {L"cmsg-next", L"The answer after", Next, KeyUse::kOther, {L"^N", L"\\e[B", L"\\eOB"}},
+    {L"cmsg-complete", L"Complete the word before the cursor", Complete, KeyUse::kTab, {L"^I"}},
+    {L"cmsg-clear", L"Clear the screen", ClearScreen, KeyUse::kOther, {L"^L"}},
+    {L"cmsg-line-break",
+     L"Put a line break in the answer",
+     LineBreak,
+     KeyUse::kOther,
+     {L"\\e^M", L"\\e^J"}},
+    {L"cmsg-quoted-insert", L"Type the next key as text", QuotedInsert, KeyUse::kOther, {L"^V"}},
+    {L"cmsg-paste", L"Insert a bracketed paste as text", Paste, KeyUse::kOther, {L"\\e[200~"}},
+};
+
 }  // namespace
 
-void ConfigureKeys(Editor& editor) {
-  EditLine* el = editor.el.Get();
-  auto add = [&editor, el](const wchar_t* name, const wchar_t* help,
-                           unsigned char (*function)(EditLine*, int)) {
-    editor.lib.set(el, EL_ADDFN, name, help, function);
-  };
-  auto bind = [&editor, el](const wchar_t* key, const wchar_t* command) {
-    editor.lib.set(el, EL_BIND, key, command, nullptr);
-  };
-  add(L"cmsg-end-or-delete", L"End of input on an empty line, else delete", EndOrDelete);
-  add(L"cmsg-delete-next", L"Delete the character under the cursor", DeleteNext);
-  add(L"cmsg-erase-previous", L"Erase the character before the cursor", ErasePrevious);
-  add(L"cmsg-left", L"Move back a character", MoveLeft);
-  add(L"cmsg-right", L"Move forward a character", MoveRight);
-  add(L"cmsg-kill-space-word", L"Kill back to white space", KillWhiteSpaceWord);
-  add(L"cmsg-kill-word-back", L"Kill the word before the cursor", KillWordBack);
-  add(L"cmsg-kill-word", L"Kill the word after the cursor", KillWordForward);
-  add(L"cmsg-kill-to-end", L"Kill to the end of the line", KillToEnd);
-  add(L"cmsg-kill-to-start", L"Kill to the start of the line", KillToStart);
-  add(L"cmsg-yank", L"Put back what the last kills took", Yank);
-  add(L"cmsg-complete", L"Complete the word before the cursor", Complete);
-  add(L"cmsg-previous", L"The answer before", Previous);
-  add(L"cmsg-next", L"The answer after", Next);
-  add(L"cmsg-clear", L"Clear the screen", ClearScreen);
-  add(L"cmsg-line-break", L"Put a line break in the answer", LineBreak);
-  add(L"cmsg-quoted-insert", L"Type the next key as text", QuotedInsert);
-  add(L"cmsg-paste", L"Insert a bracketed paste as text", Paste);
+const std::vector<std::wstring>& KeysOf(KeyUse use) {
+  // Made on first use and kept to the end, never destroyed: a program that
+  // never opens the editor registers nothing to be run at its exit.
+  static const auto* kUses = [] {
+    auto* uses = new std::array<std::vector<std::wstring>, 3>;
+    for (const KeyCommand& command : kCommands) {
+      for (const wchar_t* key : command.Keys) {
+        if (*key != L'\0') {
+          (*uses)[static_cast<size_t>(command.Use)].push_back(RawKeys(key));
+        }
+      }
+    }
+    return uses;
+  }();
+  return (*kUses)[static_cast<size_t>(use)];
+}
 
-  // Every key the manual names is bound here, whatever libedit's defaults.
-  bind(L"^A", L"ed-move-to-beg");
-  bind(L"^E", L"ed-move-to-end");
-  bind(L"^B", L"cmsg-left");
-  bind(L"^F", L"cmsg-right");
-  bind(L"^H", L"cmsg-erase-previous");
-  bind(L"^?", L"cmsg-erase-previous");
-  bind(L"^D", L"cmsg-end-or-delete");
-  // The terminal's own end-of-file key too, when it is another.
+void ConfigureKeys(Editor& editor) {
+  EditLine* el = editor.edit.el.Get();
+  for (const KeyCommand& command : kCommands) {
+    if (command.Function != nullptr) {
+      editor.edit.lib.set(el, EL_ADDFN, command.Name, command.Help, command.Function);
+    }
+    for (const wchar_t* key : command.Keys) {
+      if (*key != L'\0') {
+        editor.edit.lib.set(el, EL_BIND, key, command.Name, nullptr);
+      }
+    }
+  }
   cc_t eof = editor.original.c_cc[VEOF];
   if (eof != 0 && eof != 4 && eof < 0x80) {
     const wchar_t key[] = {static_cast<wchar_t>(eof), L'\0'};
-    bind(key, L"cmsg-end-or-delete");
+    editor.edit.lib.set(el, EL_BIND, key, L"cmsg-end-or-delete", nullptr);
   }
-  bind(L"^U", L"cmsg-kill-to-start");
-  bind(L"^K", L"cmsg-kill-to-end");
-  bind(L"^W", L"cmsg-kill-space-word");
-  bind(L"\\e^?", L"cmsg-kill-word-back");
-  bind(L"\\e^H", L"cmsg-kill-word-back");
-  bind(L"\\ed", L"cmsg-kill-word");
-  bind(L"^Y", L"cmsg-yank");
-  bind(L"^P", L"cmsg-previous");
-  bind(L"^N", L"cmsg-next");
-  bind(L"^I", L"cmsg-complete");
-  bind(L"^L", L"cmsg-clear");
-  bind(L"^J", L"ed-newline");
-  bind(L"^M", L"ed-newline");
-  bind(L"\\e^M", L"cmsg-line-break");
-  bind(L"\\e^J", L"cmsg-line-break");
-  bind(L"^V", L"cmsg-quoted-insert");
-  bind(L"\\e[200~", L"cmsg-paste");
-  // Arrows, Home, End and Delete, in the forms terminals send them.
-  for (const wchar_t* prefix : {L"\\e[", L"\\eO"}) {
-    std::wstring p = prefix;
-    bind((p + L"D").c_str(), L"cmsg-left");
-    bind((p + L"C").c_str(), L"cmsg-right");
-    bind((p + L"A").c_str(), L"cmsg-previous");
-    bind((p + L"B").c_str(), L"cmsg-next");
-    bind((p + L"H").c_str(), L"ed-move-to-beg");
-    bind((p + L"F").c_str(), L"ed-move-to-end");
-  }
-  bind(L"\\e[1~", L"ed-move-to-beg");
-  bind(L"\\e[7~", L"ed-move-to-beg");
-  bind(L"\\e[4~", L"ed-move-to-end");
-  bind(L"\\e[8~", L"ed-move-to-end");
-  bind(L"\\e[3~", L"cmsg-delete-next");
 }

@@ -1,5 +1,6 @@
 #include "terminal/line_edit.h"
 
+#include <algorithm>
 #include <cwctype>
 #include <utility>
 
@@ -162,11 +163,11 @@ void KeyTrail::Mark(Command command) {
   recent_.clear();
 }
 
-bool KeyTrail::Follows(Command command, std::initializer_list<std::wstring_view> keys) const {
+bool KeyTrail::Follows(Command command, const std::vector<std::wstring>& keys) const {
   if (last_ != command) {
     return false;
   }
-  for (std::wstring_view key : keys) {
+  for (const std::wstring& key : keys) {
     if (recent_ == key) {
       return true;
     }
@@ -175,16 +176,14 @@ bool KeyTrail::Follows(Command command, std::initializer_list<std::wstring_view>
 }
 
 std::optional<LineChange> KillRing::Kill(LineView line, KillCommand command, SpaceTest isSpace,
-                                         KeyTrail* trail) {
+                                         KeyTrail* trail,
+                                         const std::vector<std::wstring>& killKeys) {
   auto [from, to] = KillRange(line, command, isSpace);
   if (from == to) {
     return std::nullopt;
   }
   std::wstring_view text = line.Text.substr(from, to - from);
-  bool chained =
-      trail->Follows(KeyTrail::kKill, {L"\x17", L"\x0b", L"\x15", L"\x1b\x7f", L"\x1b\x08",
-                                       L"\x1b"
-                                       L"d"});
+  bool chained = trail->Follows(KeyTrail::kKill, killKeys);
   bool forward = from == line.Cursor;
   if (!chained) {
     killed_ = text;
@@ -204,9 +203,27 @@ std::optional<LineChange> KillRing::Yank(LineView line) const {
   return LineChange{line.Cursor, line.Cursor, killed_, line.Cursor + killed_.size()};
 }
 
-Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace) {
+Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace,
+                    std::wstring_view separators) {
   Completion completion;
   size_t start = 0;
+  // The parts of a list before the word.
+  std::vector<std::string> named;
+  size_t last = separators.empty() ? std::wstring_view::npos
+                                   : line.Text.substr(0, line.Cursor).find_last_of(separators);
+  if (last != std::wstring_view::npos) {
+    std::wstring_view before = line.Text.substr(0, last);
+    for (size_t from = 0; from <= before.size();) {
+      size_t end = std::min(before.find_first_of(separators, from), before.size());
+      std::wstring_view part = before.substr(from, end - from);
+      while (!part.empty() && IsSpace(isSpace, part.front())) {
+        part.remove_prefix(1);
+      }
+      named.push_back(Narrow(part));
+      from = end + 1;
+    }
+    start = last + 1;
+  }
   while (start < line.Cursor && IsSpace(isSpace, line.Text[start])) {
     ++start;
   }
@@ -217,7 +234,8 @@ Completion Complete(LineView line, const std::vector<std::string>& candidates, S
   std::string word = Narrow(line.Text.substr(start, line.Cursor - start));
   std::string_view common;
   for (const std::string& candidate : candidates) {
-    if (!candidate.starts_with(word)) {
+    if (!candidate.starts_with(word) ||
+        std::find(named.begin(), named.end(), candidate) != named.end()) {
       continue;
     }
     if (completion.Matches.empty()) {

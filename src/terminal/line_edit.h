@@ -6,7 +6,6 @@
 // return. Characters are measured in the current character type (CtypeScope).
 
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,7 +86,7 @@ class KeyTrail {
   void Mark(Command command);
   // Whether the last such command was of this kind and the keys read since
   // are exactly one of the given key sequences: nothing else came between.
-  bool Follows(Command command, std::initializer_list<std::wstring_view> keys) const;
+  bool Follows(Command command, const std::vector<std::wstring>& keys) const;
 
  private:
   std::wstring recent_;
@@ -109,9 +108,10 @@ enum class KillCommand {
 class KillRing {
  public:
   // The change the kill makes; nothing when it takes nothing, and then the
-  // next kill starts afresh. trail says whether it follows another kill.
+  // next kill starts afresh. trail says whether it follows another kill:
+  // whether only one of killKeys, the keys bound to kills, came since.
   std::optional<LineChange> Kill(LineView line, KillCommand command, SpaceTest isSpace,
-                                 KeyTrail* trail);
+                                 KeyTrail* trail, const std::vector<std::wstring>& killKeys);
   // Ctrl-Y: what the last kills took, put in at the cursor.
   std::optional<LineChange> Yank(LineView line) const;
 
@@ -120,8 +120,10 @@ class KillRing {
 };
 
 // Tab: the word before the cursor (from the line's first character that is
-// not white space) completed to the longest beginning the candidates it
-// begins share.
+// not white space, or from after the last of separators before the cursor
+// and the white space after it) completed to the longest beginning the
+// candidates it begins share; in a list, a candidate already named before
+// the word is not offered again.
 struct Completion {
   enum Outcome {
     kNoWord,     // white space just before the cursor
@@ -134,7 +136,8 @@ struct Completion {
   std::wstring Insert;
   std::vector<std::string> Matches;  // in the candidates' order
 };
-Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace);
+Completion Complete(LineView line, const std::vector<std::string>& candidates, SpaceTest isSpace,
+                    std::wstring_view separators = {});
 
 // Up and Down: earlier answers, oldest first, and the line as typed while an
 // earlier one is shown.

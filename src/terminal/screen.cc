@@ -332,8 +332,6 @@ size_t CellAt(const std::vector<int>& cells, int column) {
 
 }  // namespace
 
-void Screen::Resized(int width) { narrowest_ = std::min(narrowest_, width); }
-
 void Screen::Relocate(Position reported, int width, int height) {
   if (!drawn_) {
     return;
@@ -346,7 +344,62 @@ void Screen::Relocate(Position reported, int width, int height) {
   relocatedStart_ = reported.Row - located.RowsAbove;
 }
 
+void Screen::Anchored(int row, int height) {
+  screenTop_ = row;
+  rowBefore_.reset();
+  if (height > 0) {
+    int bottom = row + last_;
+    if (bottom > height - 1) {
+      *screenTop_ -= bottom - (height - 1);
+    }
+    rowBefore_ = *screenTop_ + cursor_.Row;
+    heightBefore_ = height;
+  }
+}
+
+void Screen::Learn(const TerminalView& view) {
+  if (view.Narrowest > 0) {
+    narrowest_ = std::min(narrowest_, view.Narrowest);
+  }
+  // The first drawing went out before the terminal said where, and how wide:
+  // where it was as wide as laid out, the drawing is anchored there;
+  // elsewhere the terminal wrapped it at its own width, and the next drawing
+  // goes straight to where it started (a terminal that answers where its
+  // cursor is moves it as ESC [ row ; column H says).
+  if (view.FirstDrawn && drawn_ && drawings_ == 1 && !screenTop_) {
+    const TerminalView::Start& start = *view.FirstDrawn;
+    if (start.Width == drawing_.Width) {
+      Anchored(start.Row, start.Height);
+    } else {
+      int rows = RowsOf(written_, start.Width);
+      for (const LineCells& run : drawing_.Before) {
+        rows += RowsOf(run, start.Width);
+      }
+      int scrolled = start.Height > 0 ? std::max(start.Row + rows - start.Height, 0) : 0;
+      restart_ = std::max(start.Row - scrolled, 0);
+      height_ = view.Height;
+      return;  // placed on the screen itself, wherever the cursor is
+    }
+  }
+  if (!view.Cursor) {
+    height_ = view.Height;
+    return;
+  }
+  if (!drawn_) {
+    screenTop_ = view.Cursor->Row;
+  } else if (view.Width != drawing_.Width) {
+    Relocate(*view.Cursor, view.Width, view.Height);
+  }
+  height_ = view.Height;
+}
+
 int Screen::ToTop(int width, std::string* out) {
+  if (restart_ && drawn_) {
+    *out += "\033[" + std::to_string(*restart_ + 1) + ";1H";
+    screenTop_ = *restart_;
+    restart_.reset();
+    return 0;
+  }
   *out += '\r';
   if (!drawn_) {
     return 0;
@@ -373,7 +426,8 @@ int Screen::ToTop(int width, std::string* out) {
 }
 
 std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& below, size_t point,
-                         const MeasuredWidths* measured) {
+                         const TerminalView& view, const MeasuredWidths* measured) {
+  Learn(view);
   std::string out;
   int first = ToTop(frame.Width, &out);
   out += moves_.ClearDown;
@@ -384,7 +438,16 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   // with spaces, and each row under it.
   int width = frame.Width;
   int last = static_cast<int>(frame.Rows.size()) - 1;
+  LineCells written;
+  for (int r = target.Row; r <= last; ++r) {
+    const std::vector<int>& cells = frame.Cells[static_cast<size_t>(r)];
+    written.insert(written.end(), cells.begin(), cells.end());
+    if (r < last && frame.Broken[static_cast<size_t>(r)]) {
+      written.insert(written.end(), static_cast<size_t>(width - Used(cells)), 1);
+    }
+  }
   out += Spaces(width - Used(frame.Cells.back()));
+  written.insert(written.end(), static_cast<size_t>(width - Used(frame.Cells.back())), 1);
   std::vector<std::string> rows = below;
   if (!known && rows.empty()) {
     rows.emplace_back();  // a line kept under the cursor's: see Locate
@@ -395,6 +458,8 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
     std::wstring wide = Widen(fitted);
     Frame laid = LayOut(L"", wide, width, measured);
     out += Spaces(width - Used(laid.Cells.front()));
+    written.insert(written.end(), laid.Cells.front().begin(), laid.Cells.front().end());
+    written.insert(written.end(), static_cast<size_t>(width - Used(laid.Cells.front())), 1);
     ++last;
   }
   for (int row = last; row > target.Row; --row) {
@@ -416,47 +481,43 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   drawing.Cell = CellAt(drawing.Current, target.Column);
   drawing.Column = target.Column;
   drawing_ = std::move(drawing);
+  written_ = std::move(written);
   cursor_ = target;
   top_ = first;
+  last_ = last;
   drawn_ = true;
+  ++drawings_;
   narrowest_ = width;
   relocatedWidth_ = 0;
-  // The screen row the cursor is on now: the drawing scrolled the screen
-  // when it went past the last row.
-  rowBefore_.reset();
-  if (screenTop_ && height_ > 0) {
-    int bottom = *screenTop_ + last;
-    if (bottom > height_ - 1) {
-      *screenTop_ -= bottom - (height_ - 1);
-    }
-    rowBefore_ = *screenTop_ + target.Row;
-    heightBefore_ = height_;
+  if (screenTop_) {
+    Anchored(*screenTop_, height_);
+  } else {
+    rowBefore_.reset();
   }
   return out;
 }
 
-std::string Screen::Finish(const Frame& frame) {
+std::string Screen::Take(const Frame& frame, const TerminalView& view) {
+  Learn(view);
   std::string out;
   int first = ToTop(frame.Width, &out);
   out += moves_.ClearDown;
   WriteRows(frame, first, static_cast<int>(frame.Rows.size()), false, &out);
   out += "\r\n";
-  drawn_ = false;
-  top_ = 0;
-  relocatedWidth_ = 0;
-  screenTop_.reset();
+  Reset(kHere);
   return out;
 }
 
-std::string Screen::Clear() {
+std::string Screen::Reset(ResetTo to) {
   drawn_ = false;
+  drawings_ = 0;
   top_ = 0;
-  screenTop_ = 0;
-  return moves_.ClearScreen;
-}
-
-void Screen::Forget() {
-  drawn_ = false;
-  top_ = 0;
+  relocatedWidth_ = 0;
+  restart_.reset();
+  if (to == kCleared) {
+    screenTop_ = 0;
+    return moves_.ClearScreen;
+  }
   screenTop_.reset();
+  return "";
 }

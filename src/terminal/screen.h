@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -106,6 +107,27 @@ Located Locate(const Drawing& drawing, Rewrapping known, Position reported, int 
 
 // ---- Drawing ----
 
+// What is known of the terminal at one drawing (the probe's word, probe.h).
+struct TerminalView {
+  // Not yet: the drawing waits until then (a change of size settling).
+  std::optional<std::chrono::steady_clock::time_point> NotBefore;
+  int Width = 80;
+  int Height = 0;  // 0: not known
+  // Where the terminal says the cursor is now, from the screen's top, when it
+  // was asked for this drawing.
+  std::optional<Position> Cursor;
+  int Narrowest = 0;  // the narrowest width the window had since the last drawing; 0: none
+  // The row of the screen a question's first drawing started on and the
+  // terminal's width and height then, once the terminal has said (it is
+  // drawn without waiting for the answer).
+  struct Start {
+    int Row = 0;
+    int Width = 0;
+    int Height = 0;
+  };
+  std::optional<Start> FirstDrawn;
+};
+
 // The terminal's sequences for the moves the drawing makes.
 struct Moves {
   std::string Up = "\033[A";         // one row up, same column
@@ -135,59 +157,50 @@ class Screen {
   // cut to fit one row) and puts the cursor at point. Only the rows from the
   // prompt down are touched; nothing above the prompt. When the window has
   // changed width since the last drawing, the drawing starts where the
-  // prompt now is (Relocate), or where the terminal most likely put it when
-  // it was not asked.
+  // prompt now is (found from view.Cursor, see Locate), or where the terminal
+  // most likely put it when it was not asked. frame is laid out at
+  // view.Width.
   std::string Draw(const Frame& frame, const std::vector<std::string>& below, size_t point,
-                   const MeasuredWidths* measured = nullptr);
+                   const TerminalView& view, const MeasuredWidths* measured = nullptr);
 
   // The line is taken: drawn as one wrapped line with nothing below it, and
-  // the cursor goes to the start of the row after it.
-  std::string Finish(const Frame& frame);
+  // the cursor goes to the start of the row after it; the screen is Reset.
+  std::string Take(const Frame& frame, const TerminalView& view);
 
-  // Clear the whole screen; the next Draw starts at its top.
-  std::string Clear();
-
-  // Nothing drawn is on the screen any more (the shell wrote its own lines
-  // while the program was stopped): the next Draw starts where the cursor is.
-  void Forget();
+  // Nothing drawn is on the screen any more: the next Draw starts where the
+  // cursor is (kHere: the line was taken, or the shell wrote its own lines
+  // while the program was stopped), or at the top of a screen cleared by the
+  // bytes returned (kCleared).
+  enum ResetTo { kHere, kCleared };
+  std::string Reset(ResetTo to);
 
   bool Drawn() const { return drawn_; }
-
-  // Whether something is drawn at another width than this: the terminal has
-  // rewrapped it, and where the cursor now is should be asked.
-  bool Rewrapped(int width) const { return drawn_ && width != drawing_.Width; }
-
-  // The window was seen at this width since the last drawing.
-  void Resized(int width);
-
-  // Where the terminal says the cursor is (from the screen's top) now that the
-  // window is width by height: the next drawing starts from there.
-  void Relocate(Position reported, int width, int height);
-
-  // Before a first drawing: the row of the screen it starts on (the
-  // cursor's, as the terminal says), the window height rows high. From there
-  // the row the cursor is on after each drawing is known, which tells how a
-  // terminal rewraps when the column does not (see Locate).
-  void Anchor(int row, int height) {
-    screenTop_ = row;
-    height_ = height;
-  }
-
-  // The window's height at the next drawing.
-  void Height(int height) { height_ = height; }
-
   Rewrapping Way() const { return way_; }
 
  private:
+  // What the view tells before a drawing: where the first drawing started,
+  // where the cursor went when the terminal rewrapped.
+  void Learn(const TerminalView& view);
+  // Where the terminal says the cursor is (from the screen's top) now that the
+  // window is width by height: the next drawing starts from there.
+  void Relocate(Position reported, int width, int height);
+  // The drawing's first row is on the screen's row `row`, which was height
+  // rows high: the row the cursor is on after the drawing, which scrolled
+  // the screen when it went past the last.
+  void Anchored(int row, int height);
   // Back to the drawing's first row on the screen (or the screen's top when
   // that is above it); the frame's row drawn there.
   int ToTop(int width, std::string* out);
+
   Moves moves_;
   bool drawn_ = false;
+  int drawings_ = 0;  // since the question's first
   Rewrapping way_ = Rewrapping::kUnknown;
   Drawing drawing_;
-  Position cursor_;  // in the frame last drawn
-  int top_ = 0;      // the frame's row on the screen's first row, when its first is above
+  LineCells written_;  // the cells from the cursor's row to the end, as written in one run
+  Position cursor_;    // in the frame last drawn
+  int top_ = 0;        // the frame's row on the screen's first row, when its first is above
+  int last_ = 0;       // the last row drawn, under the frame's rows
   int narrowest_ = 0;
   std::optional<int> screenTop_;  // the screen row the drawing's first row is on
   int height_ = 0;
@@ -198,4 +211,7 @@ class Screen {
   int relocatedWidth_ = 0;
   int relocatedCursorRow_ = 0;
   int relocatedStart_ = 0;
+  // The screen row the next drawing goes to directly: a first drawing was
+  // laid out at a width the terminal did not have.
+  std::optional<int> restart_;
 };

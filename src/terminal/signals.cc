@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "base/io.h"
@@ -40,9 +41,25 @@ void WriteRaw(const char* text, size_t size) {
   }
 }
 
+int wakeRead = -1;
+int wakeWrite = -1;
+
+// Written from a handler: the byte that wakes the wait (SignalWake).
+void Wake() {
+  if (wakeWrite >= 0) {
+    int savedErrno = errno;
+    char byte = 1;
+    (void)!write(wakeWrite, &byte, 1);  // a full pipe is awake already
+    errno = savedErrno;
+  }
+}
+
 void OnEndingSignal(int sig);
 void OnSuspend(int sig);
-void OnResize(int) { windowResized = 1; }
+void OnResize(int) {
+  windowResized = 1;
+  Wake();
+}
 void OnContinue(int) { continued = 1; }
 
 struct Handled {
@@ -129,6 +146,7 @@ void OnSuspend(int sig) {
     WriteRaw(kPasteOn, sizeof kPasteOn - 1);
   }
   programResumed = 1;
+  Wake();
   errno = savedErrno;
 }
 
@@ -172,6 +190,22 @@ void ClearBelowOnEndingSignal(bool on) {
       c.installed = false;
     }
   }
+}
+
+int SignalWake() {
+  if (wakeRead < 0) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      return -1;
+    }
+    for (int end : ends) {
+      fcntl(end, F_SETFD, FD_CLOEXEC);
+      fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    }
+    wakeRead = ends[0];
+    wakeWrite = ends[1];
+  }
+  return wakeRead;
 }
 
 void InstallHandlers(int fd, const termios& original) {

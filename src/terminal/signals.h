@@ -9,6 +9,12 @@
 extern volatile sig_atomic_t windowResized;
 extern volatile sig_atomic_t programResumed;
 
+// A descriptor that becomes readable whenever a handler sets one of the flags
+// above, so that a wait for the terminal wakes up for a signal that came just
+// before it began (reads of it are the waiter's to drain); -1 when there is
+// none. Made on first use, kept to the end.
+int SignalWake();
+
 // While an answer is read: an interrupt, quit, termination or hang-up gives
 // the terminal its original settings back and ends the program by the same
 // signal; a suspension gives them back while the program is stopped and takes

@@ -117,6 +117,23 @@ TEST_F(RealGit, RecordsTheComposedMessage) {
   }
 }
 
+// The repository's commit rules are advice at a terminal only: a piped run
+// writes the same bytes and commits what it is given, whatever they say.
+TEST_F(RealGit, PipedRunLeavesTheRepositorysRulesAlone) {
+  WriteFile(
+      repo + "/.commitlintrc.json",
+      R"({"rules": {"type-enum": [2, "always", ["feat"]], "header-max-length": [2, "always", 10],
+                "scope-case": [2, "always", "lower-case"], "subject-full-stop": [2, "never", "."]}})");
+  WriteFile(repo + "/pnpm-workspace.yaml", "packages:\n  - 'packages/*'\n");
+  Stage("file.txt", "x");
+  RunResult r = Cmsg({}, "8\nAPI\nAdd parser.\n\n\n\n");
+  EXPECT_EQ(r.ExitCode, 0) << r.Out;
+  EXPECT_EQ(HeadMessage(), "chore(API): Add parser.\n");
+  std::string report = Report(r);
+  EXPECT_EQ(report.find("type-enum"), std::string::npos) << report;
+  EXPECT_EQ(TrimAscii(report) + "\n", report);
+}
+
 TEST_F(RealGit, AmendReplacesTheLastMessage) {
   Stage("a.txt", "a\n");
   ASSERT_EQ(Cmsg({}, "feat\nui\nadd dark mode\n\n\n\n").ExitCode, 0);

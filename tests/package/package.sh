@@ -74,9 +74,9 @@ grep -q ' \./usr/share/git-cmsg/hooks/prepare-commit-msg -> \.\./\.\./\.\./bin/g
 
 # A library linked in rather than loaded brings its notices along; one
 # loaded at run time brings none.
-for library in libedit libutf8proc; do
-  grep -q "^$library\\." "$scratch/needed" && continue
-  if printf '%s\n' $loaded | grep -q "^$library\\."; then
+for library in libedit libutf8proc libyaml; do
+  grep -q "^$library[.-]" "$scratch/needed" && continue
+  if printf '%s\n' $loaded | grep -q "^$library[.-]"; then
     grep -q " \./usr/share/doc/git-cmsg/linked/$library\$" "$scratch/contents" &&
       fail "$library is loaded at run time, yet the package carries its notices as linked in"
     continue

@@ -68,8 +68,11 @@ Speed, on two shared cores: in tmux, about 130 sequences a minute that pass
 with one job, 170 with --jobs 2 (2,000 in about 12 to 15 minutes); in
 xterm.js, whose screen is read without starting a process, 370 to 600 with
 one job and 650 to 940 with --jobs 2, where tmux ran 235 and 440 at the same
-time. A failing sequence costs half a second more, the wait for its screen
-to settle.
+time. A failing sequence costs three seconds more, the wait for its screen
+to settle: a screen that has not passed is given that long unchanged, with
+nothing left to read, before it counts as the program's last word, so that a
+loaded machine (the program or the emulator kept waiting for a while) does
+not fail a sequence that a quiet one passes.
 
 The tmux server has a socket of its own in a temporary directory and is the
 only one this script ends; with xterm.js, the node process and the program's
@@ -344,7 +347,14 @@ def is_resize(key):
 
 def resize_widths(key):
     """The widths of a run of resizes, resize:W1,W2,..., made 50 ms apart."""
-    return [int(w) for w in key[len("resize:"):].split(",")]
+    return [int(w) for w in key[len("resize:"):].lstrip("!").split(",")]
+
+
+def resize_at_once(key):
+    """A run spelled resize:!W1,... starts as soon as the keys before it are
+    sent, not once the screen shows them: while the program may still be
+    asking the terminal how it draws what they typed."""
+    return key.startswith("resize:!")
 
 
 def is_text(key):
@@ -765,6 +775,9 @@ class TmuxEmulator:
         for i, c in enumerate(text):
             if ws[i] is None:
                 continue
+            if c == "\n":  # no cell's: the next line starts afresh
+                size = 0
+                continue
             n = len(c.encode())
             if ws[i] > 0 or size == 0:
                 size = n
@@ -1104,10 +1117,15 @@ class Worker:
                 raise Failure("waited %ss for %s\n%s" % (deadline, what, "\n".join(rows).rstrip()))
             time.sleep(0.005)
 
+    # How long a screen that fails the check must stay the same, with the keys
+    # read, before settle gives up on it: long against any pause a loaded
+    # machine makes, since a screen that passes returns at once.
+    STILL = 3.0
+
     def settle(self, check):
         """Polls until the keys typed are read and the screen passes the check
-        twice in a row; or, failing that, until it has stayed the same for a
-        while. Returns the last snapshot."""
+        twice in a row; or, failing that, until it has stayed the same for
+        STILL seconds. Returns the last snapshot."""
         last, same_since, passed = None, time.monotonic(), 0
         start = time.monotonic()
         while True:
@@ -1121,7 +1139,7 @@ class Worker:
                 passed = 0
             if snap != last:
                 last, same_since = snap, now
-            elif now - same_since > 0.3 and now - start > 0.5 and self.term.input_pending() == 0:
+            elif now - same_since > self.STILL and self.term.input_pending() == 0:
                 return snap
             if now - start > 20:
                 return snap
@@ -1152,9 +1170,10 @@ class Worker:
                     start = i
                     # Blanks left out: readline may pad a row before a wide
                     # character. Where readline and the model part, the run
-                    # goes on after a while and the answers tell.
+                    # goes on after a while (long, for a loaded machine) and
+                    # the answers tell.
                     shown = ("> " + model.text()).replace(" ", "")
-                    until = min(end, time.monotonic() + 2)
+                    until = min(end, time.monotonic() + 10)
                     while i < len(keys) and time.monotonic() < until and \
                             "".join(self.tmux.snapshot("readline")[0]).replace(" ", "") != shown:
                         time.sleep(0.002)
@@ -1266,9 +1285,11 @@ class Worker:
             for key in keys[:cut]:
                 model.press(key)
             self.term.type_keys(keys[:cut])
-            self.settle(lambda rows, cursor: screen_problem(
-                rows, cursor, prompt_row, self.term.shown(expectation(model.text(), model.point, columns)[0]),
-                expectation(model.text(), model.point, columns)[1]))
+            if not resize_at_once(keys[cut]):
+                self.settle(lambda rows, cursor: screen_problem(
+                    rows, cursor, prompt_row,
+                    self.term.shown(expectation(model.text(), model.point, columns)[0]),
+                    expectation(model.text(), model.point, columns)[1]))
             sizes = resize_widths(keys[cut])
             for i, columns in enumerate(sizes):
                 if i > 0:
@@ -1396,6 +1417,9 @@ FIXED_CASES = [
                "with " + FLAG + " flags \u267b\ufe0f and \u26a1\ufe0f"],
       "xterm": ["对本次提交进行简短描述(必填): The quick brown fox 跳过了 懒狗 and the family",
                 FAMILY + " with " + FLAG + " flags \u267b\ufe0f and \u26a1\ufe0f"]}),
+    # A resize while the width of a character just typed is being measured.
+    (92, ["\u261d", "\U0001F3FB", "resize:!95"], "\u261d\U0001F3FB",
+     ["对本次提交进行简短描述(必填): \u261d\U0001F3FB"]),
     # Line breaks: the first line after the prompt, the others from column 0;
     # a paste's tab a space, its line feed a line break.
     (20, [AT_BODY] + list("ab") + ["M-Enter"] + list("中文") + ["C-v C-j", "paste:x\ty\nz", "Left",
@@ -1549,8 +1573,12 @@ def main():
         for number, (index, columns, keys, out) in enumerate(sorted(failures, key=lambda f: f[0])):
             if number < args.shrink:
                 print("shrinking failure %d (%d keys)..." % (index, len(keys)), flush=True)
-                keys = shrink(workers[0], columns, keys, log)
-                out = workers[0].run(columns, keys)
+                shrunk = shrink(workers[0], columns, keys, log)
+                again = workers[0].run(columns, shrunk)
+                if again.problem:
+                    keys, out = shrunk, again
+                else:  # the failure as found, which is what counts
+                    print("  passed when run again: as first found", flush=True)
             print("FAIL %d: width %d, keys %s\n  as JSON: %s\n  %s\n%s" % (
                 index, columns, show_keys(keys), json.dumps(keys, ensure_ascii=False), out.problem,
                 out.detail))

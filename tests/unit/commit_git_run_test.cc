@@ -66,10 +66,11 @@ TEST(CleanPath, Samples) {
 
 TEST(GitArgs, OptionsInTheirOrder) {
   using Args = std::vector<std::string>;
-  EXPECT_EQ(GitArgs(false, false, "/tmp/m"), (Args{"commit", "-F", "/tmp/m"}));
-  EXPECT_EQ(GitArgs(true, false, "/tmp/m"), (Args{"commit", "--amend", "-F", "/tmp/m"}));
-  EXPECT_EQ(GitArgs(false, true, "/tmp/m"), (Args{"commit", "-S", "-F", "/tmp/m"}));
-  EXPECT_EQ(GitArgs(true, true, "rel/m"), (Args{"commit", "--amend", "-S", "-F", "rel/m"}));
+  EXPECT_EQ(GitArgs({}, "/tmp/m"), (Args{"commit", "-F", "/tmp/m"}));
+  EXPECT_EQ(GitArgs({.Amend = true}, "/tmp/m"), (Args{"commit", "--amend", "-F", "/tmp/m"}));
+  EXPECT_EQ(GitArgs({.Sign = true}, "/tmp/m"), (Args{"commit", "-S", "-F", "/tmp/m"}));
+  EXPECT_EQ(GitArgs({.Amend = true, .Sign = true}, "rel/m"),
+            (Args{"commit", "--amend", "-S", "-F", "rel/m"}));
 }
 
 TEST(FirstOfEachName, KeepsTheFirstOfEachNameInOrder) {

@@ -137,7 +137,13 @@ class Keys {
       LineView view{line_.text, line_.cursor};
       std::optional<LineChange> change;
       if (b.kill >= 0) {
-        change = kills_.Kill(view, static_cast<KillCommand>(b.kill), isSpace_, &trail_);
+        std::vector<std::wstring> killKeys;
+        for (const Binding& k : kBindings) {
+          if (k.kill >= 0) {
+            killKeys.emplace_back(k.bytes);
+          }
+        }
+        change = kills_.Kill(view, static_cast<KillCommand>(b.kill), isSpace_, &trail_, killKeys);
       } else if (key == "C-y") {
         change = kills_.Yank(view);
       } else if (key == "C-a") {
@@ -243,6 +249,34 @@ TEST_F(LineEditTest, CompletesToTheLongestSharedBeginning) {
     EXPECT_EQ(got.Insert, c.insert) << Show(line);
     EXPECT_EQ(got.Matches.size(), c.matches) << Show(line);
   }
+}
+
+TEST_F(LineEditTest, CompletesTheLastPartOfAList) {
+  const std::vector<std::string> kScopes = {"api", "web", "docs", "deps"};
+  struct Case {
+    const wchar_t* line;
+    Completion::Outcome result;
+    const wchar_t* insert;
+    size_t matches;
+  } const kCases[] = {
+      {L"api,we|", Completion::kCompleted, L"b", 1},
+      {L"api, we|", Completion::kCompleted, L"b", 1},
+      {L"api/d|", Completion::kChoice, L"", 2},         // docs, deps
+      {L"web,api,|", Completion::kCompleted, L"d", 2},  // the parts named are not offered again
+      {L"api,web,deps,d|", Completion::kCompleted, L"ocs", 1},
+      {L"api,x |", Completion::kNoWord, L"", 0},
+      {L"we|,api", Completion::kCompleted, L"b", 1},  // only what is before the cursor counts
+  };
+  for (const Case& c : kCases) {
+    Line line = Parse(c.line);
+    Completion got = Complete({line.text, line.cursor}, kScopes, IsWhiteSpace, L",/");
+    EXPECT_EQ(got.Result, c.result) << Show(line);
+    EXPECT_EQ(got.Insert, c.insert) << Show(line);
+    EXPECT_EQ(got.Matches.size(), c.matches) << Show(line);
+  }
+  // Without separators a list is one word.
+  Line line = Parse(L"api,we|");
+  EXPECT_EQ(Complete({line.text, line.cursor}, kScopes, IsWhiteSpace).Result, Completion::kNoMatch);
 }
 
 TEST_F(LineEditTest, UpAndDownGoThroughEarlierAnswersAndBackToTheLineAsTyped) {

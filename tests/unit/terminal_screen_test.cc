@@ -13,6 +13,16 @@ namespace {
 
 class ScreenTest : public Utf8Test {};
 
+// The terminal as a drawing sees it: width columns, 24 rows, and where the
+// cursor is when the terminal was asked.
+TerminalView At(int width, std::optional<Position> cursor = std::nullopt) {
+  TerminalView view;
+  view.Width = width;
+  view.Height = 24;
+  view.Cursor = cursor;
+  return view;
+}
+
 struct LayoutCase {
   std::wstring prompt, line;
   int width;
@@ -160,15 +170,15 @@ TEST_F(ScreenTest, TellsHowTheTerminalRewrapsFromWhereItPutTheCursor) {
   for (Rewrapping way : {kUnknown, kRewraps}) {
     Screen screen(Moves{});
     if (way == kRewraps) {  // learnt from a first change of width
-      screen.Draw(LayOut(L"> ", L"abcdef", 5), {}, 6);
-      screen.Relocate({10, 0}, 3, 24);  // the cursor moved with its character
+      screen.Draw(LayOut(L"> ", L"abcdef", 5), {}, 6, At(5));
+      // The cursor moved with its character.
+      screen.Draw(LayOut(L"> ", L"abcdef", 3), {}, 6, At(3, Position{10, 0}));
       ASSERT_EQ(screen.Way(), kRewraps);
     }
     Frame frame = LayOut(L"> ", L"abcdef", 5);
-    EXPECT_TRUE(screen.Draw(frame, {}, 6).find("> abc\r\ndef") != std::string::npos);
-    screen.Relocate({10, 3}, 10, 24);
-    EXPECT_TRUE(
-        screen.Draw(LayOut(L"> ", L"abcdef", 10), {}, 6).starts_with("\r\033[A\033[J> abcdef"));
+    EXPECT_TRUE(screen.Draw(frame, {}, 6, At(5)).find("> abc\r\ndef") != std::string::npos);
+    EXPECT_TRUE(screen.Draw(LayOut(L"> ", L"abcdef", 10), {}, 6, At(10, Position{10, 3}))
+                    .starts_with("\r\033[A\033[J> abcdef"));
   }
 }
 
@@ -187,13 +197,40 @@ TEST_F(ScreenTest, LineBreaksStartRowsOfTheirOwn) {
   // spaces instead, so that the terminal keeps them in the cursor's line, and
   // so are the last row and one more under it.
   Screen screen(Moves{});
-  EXPECT_EQ(screen.Draw(frame, {}, 5), "\r\033[J> abcd\r\nef" + std::string(4 + 6, ' ') + "gh" +
-                                           std::string(4 + 6, ' ') + "\033[A\033[A\033[A\r");
+  EXPECT_EQ(screen.Draw(frame, {}, 5, At(6)), "\r\033[J> abcd\r\nef" + std::string(4 + 6, ' ') +
+                                                  "gh" + std::string(4 + 6, ' ') +
+                                                  "\033[A\033[A\033[A\r");
   // Rewrapped at 3 columns, "> abcd" is two rows; the line the cursor is on
   // starts a row of its own: the drawing starts two rows above the cursor.
-  screen.Relocate({10, 0}, 3, 24);
-  EXPECT_TRUE(screen.Draw(LayOut(L"> ", L"abcd\nef\n\ngh", 3), {}, 5)
+  EXPECT_TRUE(screen.Draw(LayOut(L"> ", L"abcd\nef\n\ngh", 3), {}, 5, At(3, Position{10, 0}))
                   .starts_with("\r\033[A\033[A\033[J> a"));
+}
+
+TEST_F(ScreenTest, FirstDrawingIsPlacedOnceTheTerminalSays) {
+  // Drawn at 10 columns before the terminal said where and how wide: where it
+  // is 10 columns wide the next drawing goes up from the cursor as ever; at 6
+  // it wrapped the drawing at its own width (six rows: two for the prompt's,
+  // four for the cursor's and the one kept under it), and the next drawing
+  // goes straight to where the first started, or as far above as the rows
+  // past the screen's end scrolled it.
+  struct Case {
+    const char* what;
+    int width, row;
+    std::string starts;
+  } const kCases[] = {
+      {"as wide", 10, 5, "\r\033[A\033[J> abcdefgh\r\nijkl"},
+      {"narrower", 6, 5, "\033[6;1H\033[J> abcd"},
+      {"narrower, at the bottom", 6, 22, "\033[19;1H\033[J> abcd"},
+  };
+  for (const Case& c : kCases) {
+    Screen screen(Moves{});
+    screen.Draw(LayOut(L"> ", L"abcdefghijkl", 10), {}, 12, At(10));
+    TerminalView late = At(c.width);
+    late.FirstDrawn = TerminalView::Start{c.row, c.width, 24};
+    EXPECT_TRUE(
+        screen.Draw(LayOut(L"> ", L"abcdefghijkl", c.width), {}, 12, late).starts_with(c.starts))
+        << c.what;
+  }
 }
 
 TEST_F(ScreenTest, FitColumnsCutsWholeCharacters) {

@@ -1,0 +1,4 @@
+module.exports = async () => ({
+  extends: ['@commitlint/config-conventional'],
+  rules: { 'header-max-length': [2, 'always', 72] },
+});

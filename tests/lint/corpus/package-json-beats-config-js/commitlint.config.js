@@ -1,0 +1,1 @@
+module.exports = { rules: { 'header-max-length': [2, 'always', 90] } };
