@@ -46,8 +46,9 @@ AnswerTexts Answers(ParsedMessage parsed) {
   return std::move(parsed.Answers);
 }
 
-// Where an amend starts: the previous message's answers and trailers, and a
-// note of the type the catalogue has no place for.
+// Where an amend starts: the previous message's answers, trailers and the
+// message itself, so that what the answers leave as it started is committed
+// as it was; and a note of the type the catalogue has no place for.
 StartingPoint AmendFrom(ParsedMessage parsed) {
   StartingPoint start;
   const std::optional<std::string>& type = parsed.Answers[Field::kType];
@@ -55,6 +56,7 @@ StartingPoint AmendFrom(ParsedMessage parsed) {
     start.Note = "提示: 上次提交的类型 \"" + *type + "\" 不在类型列表中, 请另选一个";
   }
   start.Kept = std::move(parsed.Kept);
+  start.Amended = std::move(parsed.Layout);
   start.Answers = Answers(std::move(parsed));
   return start;
 }

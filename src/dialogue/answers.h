@@ -6,6 +6,7 @@
 // all go over this table rather than name the fields one by one.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ struct CommitType {
 inline constexpr size_t kCommitTypeCount = 8;
 extern const CommitType commitTypes[kCommitTypeCount];
 
+// The message an amend starts from, as the commit layer read it: only that
+// layer looks inside; the questions carry it to the composition, which writes
+// back as it was every part of the message whose answer was left as it
+// started.
+struct MessageLayout;
+
 // The answers, in the order asked.
 enum class Field { kType, kScope, kSubject, kBody, kBreakingChange, kCloses };
 inline constexpr size_t kFieldCount = 6;
@@ -26,7 +33,9 @@ inline constexpr size_t kFieldCount = 6;
 // The answers of one dialogue. Every text is trimmed; Scope and Subject are
 // never empty, and the optional fields hold nothing rather than an empty text.
 // Only the answers the table marks Lines, the body and the breaking change,
-// may hold line feeds, and none of their lines ends in white space.
+// may hold line feeds, and none of their lines ends in white space; read at a
+// terminal, such an answer keeps the indentation of a first line left as an
+// amend started it.
 struct CommitDetails {
   const CommitType* Type = nullptr;  // into commitTypes, never a copy
   std::string Scope;
@@ -37,6 +46,9 @@ struct CommitDetails {
   // Not asked: what the message amended holds that no question does (git's
   // trailers), written after the footers as it was.
   std::string Kept;
+  // With an amend, the message amended: what the answers leave as it was
+  // is written as it was there, in its place (Kept among it).
+  std::shared_ptr<const MessageLayout> Amended;
 };
 
 // What sets one answer apart. In the message each present answer is written

@@ -37,6 +37,26 @@ std::string_view CommittedLine(std::string_view answer, std::string_view line) {
   return Trim(before).empty() ? Trim(line) : TrimEnd(line);
 }
 
+// The white space that starts the first line of text, when text starts with
+// a line that is not blank.
+std::string_view Indentation(std::string_view text) {
+  std::string_view line = text.substr(0, text.find('\n'));
+  std::string_view trimmed = Trim(line);
+  return trimmed.empty() ? "" : line.substr(0, static_cast<size_t>(trimmed.data() - line.data()));
+}
+
+// Whether the first line of answer that is not blank is the first line of
+// start, but for white space at its end.
+bool StartsWithLine(std::string_view answer, std::string_view start) {
+  std::string_view first = start.substr(0, start.find('\n'));
+  for (std::string_view line : SplitLines(answer)) {
+    if (!Trim(line).empty()) {
+      return TrimEnd(line) == TrimEnd(first);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Dialogue::Dialogue(LineEditor* editor, Hints hints) : editor_(editor), hints_(std::move(hints)) {}
@@ -168,19 +188,26 @@ EditRequest Dialogue::Request(const FieldSpec& spec) {
 // line editor shows the prompt and reads the line (terminal/editor.h), where
 // an answer the table marks Lines may have several lines, each trimmed at its
 // end; everything else is read by the one buffered reader, as the prompt is
-// written here.
+// written here. An answer the table marks Lines that still starts with the
+// line it started with keeps that line's indentation (an amend's code block).
 LineEnd Dialogue::Ask(const FieldSpec& spec, std::string* answer) {
   LineEnd end = LineEnd::kNothing;
   // The hints are looked at only when the line editor reads the answer.
   if (inputReader.Begin == inputReader.End && editor_ != nullptr) {
-    EditEnd edited = editor_->Read(Request(spec), answer);
+    EditRequest request = Request(spec);
+    EditEnd edited = editor_->Read(request, answer);
     end = edited == EditEnd::kNewline      ? LineEnd::kNewline
           : edited == EditEnd::kEndOfInput ? LineEnd::kEndOfInput
                                            : LineEnd::kNothing;
+    std::string_view indentation = spec.Lines ? Indentation(request.Initial) : "";
+    bool indented = !indentation.empty() && StartsWithLine(*answer, request.Initial);
     if (spec.Lines) {
       TrimLinesInPlace(*answer);
     }
     TrimInPlace(*answer);
+    if (indented) {
+      answer->insert(0, indentation);
+    }
     if (!answer->empty()) {
       earlier_.emplace_back(spec.Id, *answer);
     }
@@ -312,6 +339,7 @@ std::optional<CommitDetails> Dialogue::InputCommitDetails() {
       NewLine();
     }
     details.Kept = start->Kept;
+    details.Amended = start->Amended;
   }
   for (const FieldSpec& spec : kFields) {
     if (spec.Id == Field::kType) {

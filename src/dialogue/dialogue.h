@@ -19,6 +19,7 @@ struct StartingPoint {
   AnswerTexts Answers;  // each question starts with its answer, editable
   std::string Kept;     // what no question holds, kept after the footers
   std::string Note;     // one line shown before the first question, or nothing
+  std::shared_ptr<const MessageLayout> Amended;  // the message itself, for the record
 };
 
 // What the repository's own commit rules say of an answer as it is typed:

@@ -9,7 +9,7 @@
 # Usage: help.sh CASE GIT_CMSG
 #        help.sh --list      (the cases, one a line)
 set -u
-cases="guidance scopes issue amend retry edited"
+cases="guidance scopes issue amend unedited unedited_hook retry edited"
 . "$(dirname "$0")/lib.sh"
 cmsg="git cmsg"
 
@@ -241,14 +241,12 @@ BREAKING CHANGE: v1 is gone
 Closes fix #7
 
 Change-Id: I0123abcd"
-  amend_through "feat(api)!: drop v1" "feat(api): drop v1
-
-BREAKING CHANGE: drop v1"
+  amend_through "feat(api)!: drop v1" "feat(api)!: drop v1"
   amend_through "feat(api)!: drop v1
 
-BREAKING-CHANGE: v1 is gone" "feat(api): drop v1
+BREAKING-CHANGE: v1 is gone" "feat(api)!: drop v1
 
-BREAKING CHANGE: v1 is gone"
+BREAKING-CHANGE: v1 is gone"
   amend_through "docs(readme): explain
 
 First paragraph.
@@ -262,14 +260,13 @@ Second paragraph."
 
 Fixes #5" "fix(io): a
 
-Closes fix #5"
+Fixes #5"
   amend_through "fix(io): a
 
 Fixes #5, #6
 $signed" "fix(io): a
 
-Closes fix #5, #6
-
+Fixes #5, #6
 $signed"
 
   # What the questions cannot take is named before the first: a type not in
@@ -311,6 +308,86 @@ here" || fail "commit"
 
 More lines
 here"
+}
+
+# -amend of a message in the forms projects write, Enter at every question
+# (the type and scope asked where the header names none): the message git
+# stores is the same bytes. Tabs are shown as spaces, a control character as
+# its picture (git itself stores a byte that is not UTF-8 as Latin-1's
+# character, so the unit tests show that one); the first body line keeps
+# its indentation; trailers with a colon stay trailers where they were.
+unedited() {
+  start 140 40 TERM=screen LANG=C.UTF-8
+  printf 'fix(io): keep\tevery byte\n\n    indented first line\n\tq = peek(q);\tcaf\351 \033[1m\n\nname\told\tnew\n\n# Conflicts:\n#\tsrc/io.c\n\nFixes #5\nCloses: #894995\nFixes: example/tool#73109\nSigned-off-by: A <a@example.org>\n' \
+    >"$scratch/amended"
+  git -C "$repo" commit -q --allow-empty -F "$scratch/amended" || fail "commit"
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/before"
+  git -C "$repo" interpret-trailers --parse --no-divider <"$scratch/before" >"$scratch/trailers"
+  [ "$(wc -l <"$scratch/trailers")" -eq 3 ] || fail "the message has not 3 trailers"
+  stage
+  ask -amend
+  wait_row "${type_prompt}fix" && press Enter
+  wait_row "${scope_prompt}io" && press Enter
+  wait_row "${subject_prompt}keep    every byte" && press Enter
+  wait_row "${body_prompt}    indented first line"
+  wait_row '        q = peek(q);    café ␛[1m'
+  wait_row '#       src/io.c'
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_row "${closes_prompt}#5" && press Enter
+  wait_status 0
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
+  cmp -s "$scratch/before" "$scratch/after" ||
+    fail "amended: $(od -c "$scratch/after"), not: $(od -c "$scratch/before")"
+
+  # A word before the colon that is not a type is the scope; the type is
+  # asked.
+  printf 'bpf: fix a few typos\n\n\tin the\tverifier\n\nSigned-off-by: A <a@example.org>\n' \
+    >"$scratch/amended"
+  git -C "$repo" commit -q --amend --allow-empty -F "$scratch/amended" || fail "commit"
+  stage
+  ask -amend
+  press =2 Enter
+  wait_row "${scope_prompt}bpf" && press Enter
+  wait_row "${subject_prompt}fix a few typos" && press Enter
+  finish_optional
+  wait_status 0
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
+  printf 'fix(bpf): fix a few typos\n\n\tin the\tverifier\n\nSigned-off-by: A <a@example.org>\n' \
+    >"$scratch/want"
+  cmp -s "$scratch/want" "$scratch/after" || fail "amended: $(cat "$scratch/after")"
+}
+
+# The same through "git commit --amend", the program as git's
+# prepare-commit-msg hook (a link named after the hook; a script passing the
+# name on under a launcher): git's own cleanup after its editor leaves these
+# bytes as they are.
+unedited_hook() {
+  if [ -n "$launcher" ]; then
+    printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" \
+      >"$repo/.git/hooks/prepare-commit-msg"
+    chmod +x "$repo/.git/hooks/prepare-commit-msg"
+  else
+    ln -s "$program" "$repo/.git/hooks/prepare-commit-msg" || fail "ln -s"
+  fi
+  start 140 40 TERM=screen LANG=C.UTF-8 GIT_EDITOR=true
+  printf 'fix(io): keep\tevery byte\n\n    indented first line\n\tq = peek(q);\t\033[1m\n\nname\told\tnew\n\nFixes #5\nCloses: #894995\nFixes: example/tool#73109\nSigned-off-by: A <a@example.org>\n' \
+    >"$scratch/amended"
+  git -C "$repo" commit -q --allow-empty -F "$scratch/amended" || fail "commit"
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/before"
+  stage
+  blank_screen
+  press "=git commit --amend; echo \"status=\$?\"" Enter
+  wait_row "${type_prompt}fix" && press Enter
+  wait_row "${scope_prompt}io" && press Enter
+  wait_row "${subject_prompt}keep    every byte" && press Enter
+  wait_row "${body_prompt}    indented first line" && press Enter
+  wait_for "$breaking_prompt" && press Enter
+  wait_row "${closes_prompt}#5" && press Enter
+  wait_status 0
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
+  cmp -s "$scratch/before" "$scratch/after" ||
+    fail "amended: $(od -c "$scratch/after"), not: $(od -c "$scratch/before")"
 }
 
 # Amends the last commit to the message given, with the git commit options

@@ -177,13 +177,14 @@ TEST(HookFile, KeepsWhatGitWroteAndItsCommentsOnce) {
        {},
        true,
        "feat(ui): old\n\nSigned-off-by: T <t@e>\n\n" + kHelp},
-      // The "#" lines of the message are message: written once, above the help.
+      // The "#" lines of the message are message: written once, above the help
+      // (the tab shown as spaces, written as it was).
       {"--amend of a merge",
        kMerge + "\n" + kHelp,
        {},
        true,
        kMerge + "\n" + kHelp,
-       "# By Someone\n# Via Other\n\n# Conflicts:\n#\tf\n\nbody"},
+       "# By Someone\n# Via Other\n\n# Conflicts:\n#       f\n\nbody"},
       {"--amend of a heading",
        "docs(a): b\n\n# Usage\n\nrun it\n\n" + kHelp,
        {},
@@ -245,6 +246,7 @@ TEST(HookFile, KeepsWhatGitWroteAndItsCommentsOnce) {
     details.BreakingChange = answers[Field::kBreakingChange];
     details.Closes = answers[Field::kCloses];
     details.Kept = start.Kept;
+    details.Amended = start.Amended;
     ASSERT_NE(details.Type, nullptr) << c.what;
     EXPECT_EQ(HookFileText(GenerateCommit(details), parts.Comments), c.want) << c.what;
     EXPECT_EQ(start.Note, "") << c.what;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+#include "cli/hints.h"
 #include "dialogue/choice.h"
+#include "terminal/line_edit.h"
+#include "terminal_utf8_fixture.h"
 
 using namespace std::string_literals;
 
@@ -136,7 +140,7 @@ TEST(ParseMessage, ReadsBackWhatGenerateCommitWrites) {
       {"test", "x", "Closes fix #1", "BREAKING CHANGE:", "Closes fix #2", "BREAKING CHANGE: #3"},
       {"perf", "x", "y", "Closes fix", kNone, kNone},
       {"fix", "x", "y", kNone, "Closes fix #1", kNone},
-      {"docs", "%s", "100% %n", "\0"s, kNone, "a\0b"s},
+      {"docs", "%s", "100% %n", "%d", kNone, "a%sb"},
   };
   for (const Details& c : kCases) {
     CommitDetails details;
@@ -181,6 +185,15 @@ TEST(ParseMessage, KeepsEveryFormPeopleWrite) {
        "drop the old theme", kNone, "the old theme is gone", kNone, "", false},
       {"feat(api)!: drop v1\n\nBREAKING-CHANGE: v1 is gone\n", "feat", "api", "drop v1", kNone,
        "v1 is gone", kNone, "", false},
+      // A word before the colon that is not a type is the scope; a type in
+      // another case is the type.
+      {"bpf: fix a few typos\n", kNone, "bpf", "fix a few typos", kNone, kNone, kNone, "", false},
+      {"net/sched: fix\n", kNone, "net/sched", "fix", kNone, kNone, kNone, "", false},
+      {"Fix(ui): crash\n", "fix", "ui", "crash", kNone, kNone, kNone, "", false},
+      {"Docs: typo\n", "docs", kNone, "typo", kNone, kNone, kNone, "", false},
+      {"Revert \"bpf: x\"\n", kNone, kNone, "Revert \"bpf: x\"", kNone, kNone, kNone, "", false},
+      {"Merge https://example.org/x\n", kNone, kNone, "Merge https://example.org/x", kNone, kNone,
+       kNone, "", false},
       {"feat!: drop v1\n", "feat", kNone, "drop v1", kNone, "drop v1", kNone, "", false},
       {"fix: no scope\n\nbody\n", "fix", kNone, "no scope", "body", kNone, kNone, "", false},
       {"feat(): empty scope\n", "feat", kNone, "empty scope", kNone, kNone, kNone, "", false},
@@ -207,7 +220,12 @@ TEST(ParseMessage, KeepsEveryFormPeopleWrite) {
       {"fix(io): a\n\nFixes #5\n", "fix", "io", "a", kNone, kNone, "#5", "", false},
       {"fix(io): a\n\nCloses fix #5\n", "fix", "io", "a", kNone, kNone, "#5", "", true},
       {"fix(io): a\n\nCloses #5, #6\n", "fix", "io", "a", kNone, kNone, "#5, #6", "", false},
-      {"fix(io): a\n\nCloses #5\nfixed: #6\n", "fix", "io", "a", kNone, kNone, "#5, #6", "", false},
+      {"fix(io): a\n\nCloses #5\nfixed #6\n", "fix", "io", "a", kNone, kNone, "#5, #6", "", false},
+      // With a colon it is a trailer of git's, kept in its place.
+      {"fix(io): a\n\nCloses: #894995\nFixes: golang/go#73109\n", "fix", "io", "a", kNone, kNone,
+       kNone, "Closes: #894995\nFixes: golang/go#73109", true},
+      {"fix(io): a\n\nFixes #5\nCloses: https://example.org/i/8\n", "fix", "io", "a", kNone, kNone,
+       "#5", "Closes: https://example.org/i/8", false},
       {"fix(io): a\n\nResolves owner/repo#7 JIRA-3 https://example.org/i/8\n", "fix", "io", "a",
        kNone, kNone, "owner/repo#7, JIRA-3, https://example.org/i/8", "", false},
       {"fix(io): a\n\nBREAKING CHANGE: x\n\nCloses #1\n\nFixes #2\n", "fix", "io", "a", kNone, "x",
@@ -288,6 +306,195 @@ TEST(ParseMessage, WholeReadings) {
   EXPECT_EQ(parsed.Answers[Field::kBody], "Closes fix #1");
   EXPECT_EQ(parsed.Answers[Field::kBreakingChange], "x");
   EXPECT_EQ(parsed.Answers[Field::kCloses], std::nullopt);
+}
+
+// An amend, with Enter at every question but those the message gives no
+// answer to (given here): the answers as they start, then the composition.
+// Every answer must start as the line editor shows it and gives it back
+// untouched, and as the dialogue takes it, but for the first line's
+// indentation, which it keeps when the line is still there.
+class Amend : public Utf8Test {
+ protected:
+  struct Answers {
+    const char* type;  // when the message names none of ours
+    const char* scope;
+  };
+  std::string EnterThrough(std::string_view message, Answers given = {nullptr, nullptr},
+                           void (*edit)(CommitDetails*) = nullptr) {
+    StartingPoint start = StartFrom(ParseMessage(message), true);
+    for (const FieldSpec& spec : kFields) {
+      const std::optional<std::string>& initial = start.Answers[spec.Id];
+      if (!initial) {
+        continue;
+      }
+      std::string typed = Narrow(Shown(AsTyped(Widen(*initial), spec.Lines), spec.Lines));
+      EXPECT_EQ(typed, *initial) << "the editor changes it: " << message;
+      std::string taken = typed;
+      if (spec.Lines) {
+        TrimLinesInPlace(taken);
+      }
+      TrimInPlace(taken);
+      std::string_view first = std::string_view(typed).substr(0, typed.find('\n'));
+      EXPECT_EQ(taken, typed.substr(first.size() - Trim(first).size()))
+          << "the dialogue changes it: " << message;
+    }
+    CommitDetails details;
+    const std::optional<std::string>& type = start.Answers[Field::kType];
+    details.Type = ChooseType(type ? type->c_str() : given.type != nullptr ? given.type : "");
+    EXPECT_NE(details.Type, nullptr) << message;
+    const std::optional<std::string>& scope = start.Answers[Field::kScope];
+    details.Scope = scope ? *scope : given.scope != nullptr ? given.scope : "";
+    details.Subject = start.Answers[Field::kSubject].value_or("");
+    details.Body = start.Answers[Field::kBody];
+    details.BreakingChange = start.Answers[Field::kBreakingChange];
+    details.Closes = start.Answers[Field::kCloses];
+    details.Kept = start.Kept;
+    details.Amended = start.Amended;
+    if (edit != nullptr) {
+      edit(&details);
+    }
+    return details.Type == nullptr ? "" : GenerateCommit(details);
+  }
+};
+
+// The forms projects write, each kept byte for byte: tabs in code, tables
+// and conflict lists, indentation, trailers wherever git reads them, closing
+// lines as they were written, control characters, bytes that are not UTF-8.
+TEST_F(Amend, EnterThroughKeepsEveryByte) {
+  const char* kMessages[] = {
+      "fix(sched): fix a use after free in the queue\n\nThe queue was freed before the last "
+      "reader let go of it:\n\n\tq = rcu_dereference(dev->queue);\n\tif (q)\n\t\t"
+      "q->ops->peek(q);\n\nFixes: 1a2b3c4d5e6f (\"net/sched: add a queue\")\nReported-by: Ann "
+      "<ann@example.org>\nSigned-off-by: Bob <bob@example.org>\n",
+      "feat(ui): add a dark theme (#412)\n\n* add the palette\n\n* follow the system setting\n\n"
+      "Co-authored-by: Cy <cy@example.org>\n",
+      "fix(解析): 修复空输入时的崩溃\n\n\xe3\x80\x80\xe3\x80\x80输入为空时没有检查长度。\n\nCloses "
+      "#58\n",
+      "fix(deb): install the manual page\n\nCloses: #894995\nCloses: "
+      "https://bugs.example.org/show_bug.cgi?id=77\nFixes: example/tool#73109\n",
+      "perf(io): batch small writes\n\nname\told\tnew\tdelta\nwrite-4k\t12.1ms\t3.2ms\t-73%\n",
+      "docs(notes): keep  \n\n    indented first line\nsecond\t\n\n\nthird \n",
+      "feat(api)!: drop v1\n\nBREAKING-CHANGE: v1 is gone\n",
+      "feat(api)!: drop v1\n",
+      "fix(io): a\n\nFixes #5\nSigned-off-by: A <a@b.c>\n",
+      "fix(io): a\n\nFixes #5\n\nResolves #6, #7",
+      "refactor(core): split\n\nbody\n\nBREAKING CHANGE: Reader is gone\nand Writer\n\nCloses fix "
+      "#1, #2",
+      "fix(io): handle \x1b[1m bold\r\n\nlatin-1 caf\xe9 and \x01 in the body\x7f\n",
+      "fix(io): a\n\nbody\n\nSigned-off-by: A <a@b.c>\n\n# Conflicts:\n#\tsrc/io.c\n",
+      "feat(x): y\n\nNote: not a trailer here\n\nReviewed-by: A\n  and B\nRefs #12\n",
+      "\n\nfix(x): leading blank lines\n\n\n\nfour apart\n\n",
+  };
+  for (std::string_view message : kMessages) {
+    EXPECT_EQ(EnterThrough(message, {"fix", "x"}), message);
+  }
+  const std::string nul = "fix(x): a NUL \0 byte\n\nand\0 another\n"s;
+  EXPECT_EQ(EnterThrough(nul), nul);
+  // A message of 40 KB.
+  std::string large = "perf(io): large\n\n";
+  for (int i = 0; i < 2000; ++i) {
+    large += "\tline " + std::to_string(i) + "\twith a tab\n";
+  }
+  large += "\nSigned-off-by: A <a@b.c>\n";
+  ASSERT_GT(large.size(), 40000u);
+  EXPECT_EQ(EnterThrough(large), large);
+}
+
+// A message whose header has no type of ours, or no scope: those are asked;
+// everything else is kept.
+TEST_F(Amend, OnlyTheHeaderTakesWhatIsAsked) {
+  struct Asked {
+    std::string message;
+    Answers given;
+    std::string want;
+  };
+  const Asked kCases[] = {
+      {"net/sched: fix a use after free\n\n\tq->ops->peek(q);\n\nFixes: 1a2b3c4d5e6f (\"x\")\n"
+       "Signed-off-by: A <a@b.c>\n",
+       {"fix", nullptr},
+       "fix(net/sched): fix a use after free\n\n\tq->ops->peek(q);\n\nFixes: 1a2b3c4d5e6f "
+       "(\"x\")\nSigned-off-by: A <a@b.c>\n"},
+      {"Make the cache bounded\n\nIt grew.\n\nBug: 12345\nChange-Id: I8f1c2d3e\n",
+       {"perf", "cache"},
+       "perf(cache): Make the cache bounded\n\nIt grew.\n\nBug: 12345\nChange-Id: I8f1c2d3e\n"},
+      {"\xe2\x9c\xa8 add CSV export\n",
+       {"feat", "export"},
+       "feat(export): \xe2\x9c\xa8 add CSV export\n"},
+      {"Merge branch 'maint'\n\nConflicts:\n\tREADME\n\tsrc/io.c\n",
+       {"chore", "merge"},
+       "chore(merge): Merge branch 'maint'\n\nConflicts:\n\tREADME\n\tsrc/io.c\n"},
+      {"wip(ui):   spaced\tsubject \n\nbody\n",
+       {"feat", nullptr},
+       "feat(ui):   spaced\tsubject \n\nbody\n"},
+      {"fix: two\nlines\n", {nullptr, "x"}, "fix(x): two\nlines\n"},
+  };
+  for (const Asked& c : kCases) {
+    EXPECT_EQ(EnterThrough(c.message, c.given), c.want) << c.message;
+  }
+}
+
+// What the user edits changes alone; lines of an answer left as they were
+// keep their bytes; a new footer goes ahead of git's trailers, never into or
+// after them.
+TEST_F(Amend, EditsChangeOnlyTheirPart) {
+  struct Edit {
+    std::string message;
+    void (*edit)(CommitDetails*);
+    std::string want;
+  };
+  const Edit kCases[] = {
+      {"fix(io): a\n\nFixes #5\nSigned-off-by: A <a@b.c>\n",
+       [](CommitDetails* d) { d->Closes = "#5, #6"s; },
+       "fix(io): a\n\nFixes #5, #6\nSigned-off-by: A <a@b.c>\n"},
+      {"fix(io): a\n\nCloses: #894995\nSigned-off-by: A <a@b.c>\n",
+       [](CommitDetails* d) { d->Closes = "#7"s; },
+       "fix(io): a\n\nCloses fix #7\n\nCloses: #894995\nSigned-off-by: A <a@b.c>\n"},
+      {"fix(io): a\n\nbody\n\nSigned-off-by: A <a@b.c>\n",
+       [](CommitDetails* d) { d->Body.reset(); }, "fix(io): a\n\nSigned-off-by: A <a@b.c>\n"},
+      {"fix(io): a\n\nSigned-off-by: A <a@b.c>\n", [](CommitDetails* d) { d->Body = "new"s; },
+       "fix(io): a\n\nnew\n\nSigned-off-by: A <a@b.c>\n"},
+      // The table's first line edited: the others keep their tabs.
+      {"perf(io): b\n\nname\told\tnew\nw-4k\t12ms\t3ms\n",
+       [](CommitDetails* d) { d->Body->replace(0, d->Body->find('\n'), "title"); },
+       "perf(io): b\n\ntitle\nw-4k\t12ms\t3ms\n"},
+      {"fix(io): a\n\n  indented\n\tcode\n", [](CommitDetails* d) { d->Subject = "b"s; },
+       "fix(io): b\n\n  indented\n\tcode\n"},
+      {"feat(api)!: drop v1\n\nBREAKING-CHANGE: v1 is gone\n",
+       [](CommitDetails* d) { d->BreakingChange = "v1 and v2 are gone"s; },
+       "feat(api)!: drop v1\n\nBREAKING-CHANGE: v1 and v2 are gone\n"},
+      {"feat(x): y\n\nBREAKING-CHANGE: a\nSigned-off-by: A\n",
+       [](CommitDetails* d) { d->BreakingChange = "a\nb"s; },
+       "feat(x): y\n\nBREAKING CHANGE: a\nb\n\nSigned-off-by: A\n"},
+      {"feat(api)!: drop v1\n", [](CommitDetails* d) { d->Subject = "remove v1"s; },
+       "feat(api)!: remove v1\n"},
+      {"feat(api)!: drop v1\n", [](CommitDetails* d) { d->BreakingChange.reset(); },
+       "feat(api): drop v1\n"},
+      {"feat(api)!: drop v1\n", [](CommitDetails* d) { d->BreakingChange = "v1 is gone"s; },
+       "feat(api)!: drop v1\n\nBREAKING CHANGE: v1 is gone\n"},
+      {"fix(io): a\n\nFixes #5\n\nResolves #6\n", [](CommitDetails* d) { d->Closes = "#8"s; },
+       "fix(io): a\n\nFixes #8\n"},
+      {"fix(io): a\n\nbody\n", [](CommitDetails* d) { d->Closes = "#8"s; },
+       "fix(io): a\n\nbody\n\nCloses fix #8\n"},
+      {"fix(io): a\n\nbody\n\nCloses fix #1\n", [](CommitDetails* d) { d->BreakingChange = "x"s; },
+       "fix(io): a\n\nbody\n\nBREAKING CHANGE: x\n\nCloses fix #1\n"},
+      // Trailers the record keeps that the message does not hold: after its
+      // trailers.
+      {"fix(io): a\n\nChange-Id: I1\n",
+       [](CommitDetails* d) { d->Kept += "\nSigned-off-by: A <a@b.c>"s; },
+       "fix(io): a\n\nChange-Id: I1\nSigned-off-by: A <a@b.c>\n"},
+  };
+  for (const Edit& c : kCases) {
+    EXPECT_EQ(EnterThrough(c.message, {nullptr, nullptr}, c.edit), c.want) << c.message;
+  }
+}
+
+// What cannot be typed is shown readably, and taken back as it was.
+TEST(ParseMessage, ShowsWhatCannotBeTyped) {
+  ParsedMessage parsed =
+      ParseMessage("fix(io): a\tb \x1b[1m\n\n\tcode\tx\ncaf\xe9\xc2\x85\n\x7f\n");
+  EXPECT_EQ(parsed.Answers[Field::kSubject], "a       b \xe2\x90\x9b[1m");
+  EXPECT_EQ(parsed.Answers[Field::kBody],
+            "        code    x\ncaf\xef\xbf\xbd\xef\xbf\xbd\n\xe2\x90\xa1");
 }
 
 }  // namespace
