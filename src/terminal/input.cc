@@ -199,6 +199,12 @@ int TerminalInput::Sift() {
       return 0;
     }
     if (scan.Result == ReportScan::kNotReport) {
+      // An ESC that cut the sequence short may itself begin the answer.
+      if (bytes.size() > 1 && bytes.back() == '\033') {
+        typed_.insert(typed_.end(), bytes.begin(), bytes.end() - 1);
+        bytes.erase(0, bytes.size() - 1);
+        continue;
+      }
       break;
     }
     char byte = 0;
