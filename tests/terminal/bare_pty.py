@@ -251,8 +251,11 @@ def own_moves(program, scratch):
         def clear_screen(terminal):
             marks["clear"] = len(terminal.out)
             terminal.type("\x0c")
-            # Drawn again after the clear: the prompt comes once more.
-            terminal.wait_for(SUBJECT_PROMPT[:12], marks["clear"])
+            # Drawn again after the terminal's own clear: the prompt comes
+            # once more. Waiting for the clear itself keeps the Enter typed
+            # next from reaching a program still busy with the key before.
+            at = terminal.wait_for(clear, marks["clear"])
+            terminal.wait_for(SUBJECT_PROMPT[:12], at)
 
         # The scope wraps (40 columns) and is edited across the wrap: Home,
         # then Right past the wrap.
