@@ -40,20 +40,6 @@ std::vector<Line> LinesOf(std::string_view text) {
   return lines;
 }
 
-// C's isspace in the "C" locale, as git's own tests of blank lines use.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool IsBlankLine(std::string_view line) {
-  for (char c : line) {
-    if (!IsSpace(c)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The comment string git settles on for "auto", given the message it wrote.
 std::string AutoChoice(std::string_view message) {
   if (message.find('#') == std::string_view::npos) {
@@ -131,7 +117,7 @@ GitFileParts SplitGitFile(std::string_view file, std::string_view comment) {
   for (size_t i = cut; i-- > 0;) {
     if (lines[i].Text.starts_with(comment)) {
       start = i;
-    } else if (!IsBlankLine(lines[i].Text)) {
+    } else if (!IsGitBlank(lines[i].Text)) {
       break;
     }
   }

@@ -87,6 +87,23 @@ TEST(TrailerBlock, AsGitsTrailerRulesFindIt) {
   }
 }
 
+// The block's blank lines are git's (no vertical tab, no form feed): git's
+// clean-up keeps a "\v" line, so it stays with the message.
+TEST(SplitGitFile, BlankLinesAsGitReadsThem) {
+  struct Case {
+    std::string file, message;
+  };
+  const Case kCases[] = {
+      {"msg\n# a\n\n# b\n", "msg\n"},
+      {"msg\n# a\n\v\n# b\n", "msg\n# a\n\v\n"},
+  };
+  for (const Case& c : kCases) {
+    GitFileParts parts = SplitGitFile(c.file, "#");
+    EXPECT_EQ(parts.Message, c.message) << c.file;
+    EXPECT_EQ(std::string(parts.Message) + std::string(parts.Comments), c.file);
+  }
+}
+
 TEST(KeptFile, OwnerOnlyAndNeverThroughALink) {
   ScopedTempDir dir;
   std::string path = dir / "CMSG_EDITMSG";
