@@ -80,35 +80,105 @@ std::optional<Failure> Spawn(const ProcessOptions& options, int in, int out, int
   return std::nullopt;
 }
 
+// A bounded run's limits: past its deadline or its limit of bytes, or at any
+// failure to read, the run is cut short.
+class Bound {
+ public:
+  Bound(const ProcessOptions& options, Clock::time_point end)
+      : bounds_(options.Bounds ? &*options.Bounds : nullptr), end_(end) {}
+
+  bool Has() const { return bounds_ != nullptr; }
+
+  // Milliseconds to the deadline, -1 with none, nothing once it has passed.
+  std::optional<int> Timeout() const {
+    if (bounds_ == nullptr) {
+      return -1;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - Clock::now()).count();
+    if (left <= 0) {
+      return std::nullopt;
+    }
+    return left < INT_MAX ? static_cast<int>(left) : INT_MAX;
+  }
+
+  // False when size more bytes go past the limit.
+  bool Admit(size_t size) {
+    if (bounds_ != nullptr && size > bounds_->Limit - total_) {
+      return false;
+    }
+    total_ += size;
+    return true;
+  }
+
+ private:
+  const ProcessBounds* bounds_;
+  Clock::time_point end_;
+  size_t total_ = 0;
+};
+
+// A watch's ticks: the loop wakes up when the watch asks and ticks it after
+// every wake-up. Should poll fail, the ticks end and reads block.
+class Ticks {
+ public:
+  explicit Ticks(const ProcessWatch* watch)
+      : watch_(watch != nullptr && watch->TickIn && watch->Tick ? watch : nullptr) {}
+
+  // The timeout, or the time to the next tick if that comes sooner.
+  int Sooner(int timeout) const {
+    if (watch_ != nullptr) {
+      int tick = watch_->TickIn();
+      if (tick >= 0 && (timeout < 0 || tick < timeout)) {
+        return tick;
+      }
+    }
+    return timeout;
+  }
+
+  void Tick() const {
+    if (watch_ != nullptr) {
+      watch_->Tick();
+    }
+  }
+
+  // False when there were no ticks to end.
+  bool End() {
+    bool ticking = watch_ != nullptr;
+    watch_ = nullptr;
+    return ticking;
+  }
+
+ private:
+  const ProcessWatch* watch_;
+};
+
+// Bytes read go to the watch as they arrive, or else are collected.
+void Deliver(const ProcessWatch* watch, std::string* sink, std::string_view bytes) {
+  if (watch != nullptr && watch->Output) {
+    watch->Output(bytes);
+  } else {
+    GrowCapacity(sink, bytes.size());
+    sink->append(bytes);
+  }
+}
+
 // Reads the streams until each has reached end of file, so the child never
 // blocks on a full pipe. False when the run is to be cut short.
 bool Drain(const ProcessOptions& options, Clock::time_point end, UniqueFd* out, UniqueFd* err,
            ProcessRun* run) {
-  const ProcessWatch* watch = options.Watch;
-  const bool bounded = options.Bounds.has_value();
-  bool ticking = watch != nullptr && watch->TickIn && watch->Tick;
+  Bound bound(options, end);
+  Ticks ticks(options.Watch);
   pollfd fds[2] = {};  // by name: POSIX leaves the members' order open
   fds[0].fd = out->Get();
   fds[1].fd = err->Valid() ? err->Get() : -1;  // a negative descriptor is one poll skips
   fds[0].events = fds[1].events = POLLIN;
   std::string* sinks[2] = {&run->Out, &run->Err};
-  size_t total = 0;
   char buf[65536];
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    int timeout = -1;
-    if (bounded) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) {
-        return false;
-      }
-      timeout = left < INT_MAX ? static_cast<int>(left) : INT_MAX;
+    std::optional<int> left = bound.Timeout();
+    if (!left) {
+      return false;
     }
-    if (ticking) {
-      int tick = watch->TickIn();
-      if (tick >= 0 && (timeout < 0 || tick < timeout)) {
-        timeout = tick;
-      }
-    }
+    int timeout = ticks.Sooner(*left);
     if (timeout < 0 && (fds[0].fd < 0 || fds[1].fd < 0)) {
       // One stream and nothing to wake up for: a plain blocking read.
       fds[0].revents = fds[1].revents = POLLIN;
@@ -116,11 +186,10 @@ bool Drain(const ProcessOptions& options, Clock::time_point end, UniqueFd* out, 
       if (errno == EINTR) {
         continue;
       }
-      if (bounded) {
+      if (bound.Has()) {
         return false;
       }
-      if (ticking) {
-        ticking = false;  // blocking reads from here on
+      if (ticks.End()) {
         continue;
       }
       run->ReadError = SystemFailure("poll", "", errno);
@@ -133,29 +202,21 @@ bool Drain(const ProcessOptions& options, Clock::time_point end, UniqueFd* out, 
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n > 0) {
         size_t size = static_cast<size_t>(n);
-        if (bounded && size > options.Bounds->Limit - total) {
+        if (!bound.Admit(size)) {
           return false;
         }
-        total += size;
-        if (watch != nullptr && watch->Output) {
-          watch->Output(std::string_view(buf, size));
-        } else {
-          GrowCapacity(sinks[i], size);
-          sinks[i]->append(buf, size);
-        }
+        Deliver(options.Watch, sinks[i], std::string_view(buf, size));
       } else if (n == 0) {
         fds[i].fd = -1;
       } else if (errno != EINTR) {
-        if (bounded) {
+        if (bound.Has()) {
           return false;
         }
         run->ReadError = SystemFailure("read", "", errno);
         return true;
       }
     }
-    if (ticking) {
-      watch->Tick();
-    }
+    ticks.Tick();
   }
   return true;
 }
