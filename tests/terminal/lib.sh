@@ -1,6 +1,7 @@
 # What the terminal tests share: the command line of a script, a temporary git
 # repository with one commit, a tmux server on a socket of its own, and
-# helpers that type keys and poll the screen.
+# helpers that type keys and poll the screen; for the hook scripts, the
+# editor git runs and the hook laid out as the install makes it.
 #
 # Sourced, with the script's arguments (CASE GIT_CMSG, or --list), after
 # setting cases (the script's case names) and, when it needs more than the
@@ -305,4 +306,62 @@ finish_optional() {
   wait_for "$body_prompt" && press Enter
   wait_for "$breaking_prompt" && press Enter
   wait_for "$closes_prompt" && press Enter
+}
+
+# ---- git's prepare-commit-msg hook (hook.sh, managers.sh) ----
+
+# Sets up what the hook cases run git with: an editor for git (editor) that
+# records the file as git hands it over in $scratch/seen, and writes a
+# message of its own when the file has none (its first line is empty): then
+# the commit shows the hook asked nothing and left git to go on. Then the
+# layout the install makes under a prefix: the program in bin, and a
+# relative link to it, hook, named prepare-commit-msg in hooks. Under a
+# launcher bin/git-cmsg is a script that passes on the name it was run by.
+setup_hook() {
+  editor=$scratch/editor
+  cat >"$editor" <<EOS
+#!/bin/sh
+cp "\$1" "$scratch/seen"
+[ -n "\$(head -n 1 "\$1")" ] || echo 'chore(test): from the editor' >"\$1"
+EOS
+  chmod +x "$editor" || fail "chmod $editor"
+  shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor")
+
+  prefix=$scratch/prefix
+  hooks=$prefix/share/git-cmsg/hooks
+  hook=$hooks/prepare-commit-msg
+  mkdir -p "$prefix/bin" "$hooks"
+  if [ -n "$launcher" ]; then
+    printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" >"$prefix/bin/git-cmsg"
+    chmod +x "$prefix/bin/git-cmsg"
+  else
+    ln -s "$program" "$prefix/bin/git-cmsg"
+  fi
+  ln -s ../../../bin/git-cmsg "$hook"
+}
+
+# Runs "git ARGS" on a blank screen; its status shows as "status=N".
+run_git() {
+  blank_screen
+  rm -f "$scratch/seen"
+  press "=git $*; echo \"status=\$?\"" Enter
+}
+
+# The questions were asked once on this screen; the argument, if any, names
+# the run in the failure.
+expect_asked_once() {
+  local lists
+  lists=$(screen | grep -cF '[8] chore:')
+  [ "$lists" -eq 1 ] || fail "${1:+$1: }the type list shows $lists times"
+}
+
+expect_not_asked() {
+  screen_holds '[8] chore:' 1 && fail "${1:+$1: }questions were asked"
+  return 0
+}
+
+expect_commits() {
+  local got
+  got=$(git -C "$repo" rev-list --count HEAD)
+  [ "$got" = "$1" ] || fail "$got commits, not $1"
 }
