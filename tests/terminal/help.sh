@@ -24,11 +24,7 @@ ask() {
 # others, counted as the usual linter does (UTF-16 code units), updated at
 # every key and gone once the answer is taken.
 guidance() {
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   wait_row '标题长度: 8/100'  # "feat(): "
   press =core
   wait_row "${scope_prompt}core"
@@ -90,11 +86,7 @@ scopes() {
     "feat(ci): d" "test(core): e" "Merge branch 'x'" "fix(cli): f"; do
     git -C "$repo" commit -q --allow-empty -m "$header" || fail "commit $header"
   done
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   press Tab Tab
   # "test" comes from the first commit, "chore(test): start".
   wait_row 'core  cli  ci  other  test'

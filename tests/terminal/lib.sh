@@ -264,6 +264,17 @@ run_cmsg() {
   wait_for "$type_prompt"
 }
 
+# On a fresh 80x30 screen with a change staged, the program started and the
+# first type taken: at the scope question.
+at_scope() {
+  start 80 30 TERM=screen LANG=C.UTF-8
+  stage
+  begin_cmsg
+  wait_for "$type_prompt"
+  press =1 Enter
+  wait_for "$scope_prompt"
+}
+
 # Whether the last row that is not blank is the text ('' for a blank screen).
 last_row_is() {
   [ "$(screen | grep -v '^$' | tail -n 1)" = "$1" ]
