@@ -148,15 +148,7 @@ amend() {
   start 100 40 "${shell_env[@]}"
   stage
   run_git commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}old subject"
-  press C-u '=new subject' Enter
-  wait_row "${body_prompt}the body"
-  press Enter
-  wait_for "$breaking_prompt" && press Enter
+  answer_amend
   wait_row "${closes_prompt}#7"
   press Enter
   wait_status 0

@@ -358,6 +358,21 @@ run_git() {
   press "=git $*; echo \"status=\$?\"" Enter
 }
 
+# At git commit --amend of "fix(core): old subject" with "the body": each
+# question shows the previous answer, and all are kept but the subject,
+# made "new subject", up to the breaking question, answered empty.
+answer_amend() {
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}old subject"
+  press C-u '=new subject' Enter
+  wait_row "${body_prompt}the body"
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+}
+
 # The questions were asked once on this screen; the argument, if any, names
 # the run in the failure.
 expect_asked_once() {

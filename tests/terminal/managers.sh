@@ -188,15 +188,7 @@ asks() {
   git -C "$repo" commit -q --amend -m $'fix(core): old subject\n\nthe body' >/dev/null 2>&1 ||
     fail "git commit --amend -m"
   run_git commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}old subject"
-  press C-u '=new subject' Enter
-  wait_row "${body_prompt}the body"
-  press Enter
-  wait_for "$breaking_prompt" && press Enter
+  answer_amend
   wait_for "$closes_prompt" && press Enter
   wait_status 0
   expect_asked_once "git commit --amend"
