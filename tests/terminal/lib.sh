@@ -275,6 +275,23 @@ at_scope() {
   wait_for "$scope_prompt"
 }
 
+# In a window 30 columns wide: at the scope question, whose prompt fills the
+# first row, a long answer typed, so that it wraps, and "XY" put in after
+# "klmnopqr" on its first row.
+wrapped_scope() {
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =abcdefghij中文字符klmnopqrstuvwxyz0123456789末尾
+  wait_row 'abcdefghij中文字符klmnopqrstuv'
+  wait_row 'wxyz0123456789末尾'
+  press Home
+  for _ in $(seq 22); do press Right; done
+  press =XY
+  wait_row 'abcdefghij中文字符klmnopqrXYst'
+  wait_row 'uvwxyz0123456789末尾'
+}
+
 # Whether the last row that is not blank is the text ('' for a blank screen).
 last_row_is() {
   [ "$(screen | grep -v '^$' | tail -n 1)" = "$1" ]
