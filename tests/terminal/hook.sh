@@ -323,6 +323,18 @@ signoff() {
   expect_message $'fix(core): old\n\nCloses fix #9\n\nAcked-by: A <a@example.org>\nSigned-off-by: tester <tester@example.org>'
 }
 
+# At the amend of "fix(core): merged": the header kept, up to the body
+# question, which shows the conflicts git listed.
+to_conflicts() {
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}merged"
+  press Enter
+  wait_for "${body_prompt}# Conflicts:"
+}
+
 # A message with "#" lines of its own, amended: under core.commentChar=auto
 # (git chose ";") it is written once, above git's help, and kept whole;
 # under "#" the body question says which line git's clean-up will drop, and
@@ -334,13 +346,7 @@ amend_comments() {
   start 100 40 "${shell_env[@]}"
   stage
   run_git -c core.commentChar=auto commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}merged"
-  press Enter
-  wait_for "${body_prompt}# Conflicts:"
+  to_conflicts
   screen_holds '注意: 第' && fail "a note under ; for a # line"
   press Enter
   wait_for "$breaking_prompt" && press Enter
@@ -354,13 +360,7 @@ amend_comments() {
 
   stage
   run_git commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}merged"
-  press Enter
-  wait_for "${body_prompt}# Conflicts:"
+  to_conflicts
   wait_row '注意: 第 1 行以 "#" 开头, git 会把它当作注释删除'
   press Enter
   wait_for "$breaking_prompt" && press Enter
