@@ -32,11 +32,7 @@ rules:
   body-max-line-length: [0, always, 100]
   footer-max-line-length: [1, always, 30]
 EOF
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   wait_row '标题长度: 8/20'
   press =core Enter
   wait_for "$subject_prompt"
@@ -151,11 +147,7 @@ module.exports = {
   rules: { 'scope-enum': [2, 'always', ['parser', 'cli', 'docs']] },
 };
 EOF
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   press Tab Tab
   wait_row 'parser  cli  docs'
   press =c Tab
@@ -180,11 +172,7 @@ workspaces() {
   echo '{"name": "@acme/ui"}' >"$repo/packages/ui/package.json"
   echo x >"$repo/packages/ui/a.js"
   git -C "$repo" add packages/ui/a.js || fail "git add"
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   press Tab Tab
   wait_row 'ui  test  api  web  web-app'
   press =a Tab =,w Tab Tab

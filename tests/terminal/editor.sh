@@ -51,19 +51,7 @@ chinese() {
 # made wider: the line is redrawn once, at the new width.
 wrap() {
   start 30 24 TERM=screen LANG=C.UTF-8
-  run_cmsg
-  press =1 Enter
-  wait_for "$scope_prompt"
-  # The prompt fills the 30 columns; the answer starts on the next row.
-  press =abcdefghij中文字符klmnopqrstuvwxyz0123456789末尾
-  wait_row 'abcdefghij中文字符klmnopqrstuv'
-  wait_row 'wxyz0123456789末尾'
-  # Into the first row: after "klmnopqr".
-  press Home
-  for _ in $(seq 22); do press Right; done
-  press =XY
-  wait_row 'abcdefghij中文字符klmnopqrXYst'
-  wait_row 'uvwxyz0123456789末尾'
+  wrapped_scope
   # Right over the wrap, then erase back across it.
   press Right Right Right Right BSpace BSpace BSpace
   wait_row 'abcdefghij中文字符klmnopqrXYsw'

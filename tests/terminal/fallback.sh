@@ -116,18 +116,7 @@ bare_terminfo() {
       fail "the copy still has $cap"
   done
   start 30 24 TERM=screen-bare TERMINFO="$terminfo" LANG=C.UTF-8
-  run_cmsg
-  press =1 Enter
-  wait_for "$scope_prompt"
-  # The prompt fills the 30 columns; the answer starts on the next row.
-  press =abcdefghij中文字符klmnopqrstuvwxyz0123456789末尾
-  wait_row 'abcdefghij中文字符klmnopqrstuv'
-  wait_row 'wxyz0123456789末尾'
-  press Home
-  for _ in $(seq 22); do press Right; done
-  press =XY
-  wait_row 'abcdefghij中文字符klmnopqrXYst'
-  wait_row 'uvwxyz0123456789末尾'
+  wrapped_scope
   press C-l
   await "the answer at the screen's top" first_row_is "$(rstrip "$scope_prompt")"
   wait_row 'abcdefghij中文字符klmnopqrXYst'

@@ -24,11 +24,7 @@ ask() {
 # others, counted as the usual linter does (UTF-16 code units), updated at
 # every key and gone once the answer is taken.
 guidance() {
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   wait_row '标题长度: 8/100'  # "feat(): "
   press =core
   wait_row "${scope_prompt}core"
@@ -90,11 +86,7 @@ scopes() {
     "feat(ci): d" "test(core): e" "Merge branch 'x'" "fix(cli): f"; do
     git -C "$repo" commit -q --allow-empty -m "$header" || fail "commit $header"
   done
-  start 80 30 TERM=screen LANG=C.UTF-8
-  stage
-  ask
-  press =1 Enter
-  wait_for "$scope_prompt"
+  at_scope
   press Tab Tab
   # "test" comes from the first commit, "chore(test): start".
   wait_row 'core  cli  ci  other  test'
@@ -310,6 +302,18 @@ More lines
 here"
 }
 
+# The last commit's message as git stores it, byte for byte.
+stored_message() {
+  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d'
+}
+
+# The message stored now is the same bytes as $scratch/before.
+expect_stored_as_before() {
+  stored_message >"$scratch/after"
+  cmp -s "$scratch/before" "$scratch/after" ||
+    fail "amended: $(od -c "$scratch/after"), not: $(od -c "$scratch/before")"
+}
+
 # -amend of a message in the forms projects write, Enter at every question
 # (the type and scope asked where the header names none): the message git
 # stores is the same bytes. Tabs are shown as spaces, a control character as
@@ -321,7 +325,7 @@ unedited() {
   printf 'fix(io): keep\tevery byte\n\n    indented first line\n\tq = peek(q);\tcaf\351 \033[1m\n\nname\told\tnew\n\n# Conflicts:\n#\tsrc/io.c\n\nFixes #5\nCloses: #894995\nFixes: example/tool#73109\nSigned-off-by: A <a@example.org>\n' \
     >"$scratch/amended"
   git -C "$repo" commit -q --allow-empty -F "$scratch/amended" || fail "commit"
-  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/before"
+  stored_message >"$scratch/before"
   git -C "$repo" interpret-trailers --parse --no-divider <"$scratch/before" >"$scratch/trailers"
   [ "$(wc -l <"$scratch/trailers")" -eq 3 ] || fail "the message has not 3 trailers"
   stage
@@ -336,9 +340,7 @@ unedited() {
   wait_for "$breaking_prompt" && press Enter
   wait_row "${closes_prompt}#5" && press Enter
   wait_status 0
-  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
-  cmp -s "$scratch/before" "$scratch/after" ||
-    fail "amended: $(od -c "$scratch/after"), not: $(od -c "$scratch/before")"
+  expect_stored_as_before
 
   # A word before the colon that is not a type is the scope; the type is
   # asked.
@@ -352,7 +354,7 @@ unedited() {
   wait_row "${subject_prompt}fix a few typos" && press Enter
   finish_optional
   wait_status 0
-  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
+  stored_message >"$scratch/after"
   printf 'fix(bpf): fix a few typos\n\n\tin the\tverifier\n\nSigned-off-by: A <a@example.org>\n' \
     >"$scratch/want"
   cmp -s "$scratch/want" "$scratch/after" || fail "amended: $(cat "$scratch/after")"
@@ -374,7 +376,7 @@ unedited_hook() {
   printf 'fix(io): keep\tevery byte\n\n    indented first line\n\tq = peek(q);\t\033[1m\n\nname\told\tnew\n\nFixes #5\nCloses: #894995\nFixes: example/tool#73109\nSigned-off-by: A <a@example.org>\n' \
     >"$scratch/amended"
   git -C "$repo" commit -q --allow-empty -F "$scratch/amended" || fail "commit"
-  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/before"
+  stored_message >"$scratch/before"
   stage
   blank_screen
   press "=git commit --amend; echo \"status=\$?\"" Enter
@@ -385,9 +387,7 @@ unedited_hook() {
   wait_for "$breaking_prompt" && press Enter
   wait_row "${closes_prompt}#5" && press Enter
   wait_status 0
-  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/after"
-  cmp -s "$scratch/before" "$scratch/after" ||
-    fail "amended: $(od -c "$scratch/after"), not: $(od -c "$scratch/before")"
+  expect_stored_as_before
 }
 
 # Amends the last commit to the message given, with the git commit options
@@ -450,7 +450,7 @@ retry_with() {
     press Up Enter
   done
   wait_status 0
-  git -C "$repo" cat-file commit HEAD | sed '1,/^$/d' >"$scratch/committed"
+  stored_message >"$scratch/committed"
   cmp -s "$repo/.git/hooks/refused" "$scratch/committed" ||
     fail "committed: $(cat "$scratch/committed"), not the refused: $(cat "$repo/.git/hooks/refused")"
 }

@@ -21,43 +21,12 @@ cases="commit no-edit untouched amend hooks-path interrupt no-terminal husky sig
 needs=setsid  # util-linux: a git without a controlling terminal
 . "$(dirname "$0")/lib.sh"
 
-# git's editor records the file as git hands it over, and writes a message
-# of its own when the file has none (its first line is empty): then the
-# commit shows the hook asked nothing and left git to go on.
-editor=$scratch/editor
-cat >"$editor" <<EOF
-#!/bin/sh
-cp "\$1" "$scratch/seen"
-[ -n "\$(head -n 1 "\$1")" ] || echo 'chore(test): from the editor' >"\$1"
-EOF
-chmod +x "$editor" || fail "chmod $editor"
-shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor")
-
-# The layout the install makes under a prefix: the program in bin, and a
-# relative link to it named prepare-commit-msg in share/git-cmsg/hooks.
-# Under a launcher bin/git-cmsg is a script that passes on the name it was
-# run by.
-prefix=$scratch/prefix
-hooks=$prefix/share/git-cmsg/hooks
-mkdir -p "$prefix/bin" "$hooks"
-if [ -n "$launcher" ]; then
-  printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" >"$prefix/bin/git-cmsg"
-  chmod +x "$prefix/bin/git-cmsg"
-else
-  ln -s "$program" "$prefix/bin/git-cmsg"
-fi
-ln -s ../../../bin/git-cmsg "$hooks/prepare-commit-msg"
+# git's editor and the installed hook at $hook (lib.sh).
+setup_hook
 
 # For one repository: a link in .git/hooks to the installed hook.
 link_hook() {
   ln -sf "$hooks/prepare-commit-msg" "$repo/.git/hooks/prepare-commit-msg" || fail "ln -s"
-}
-
-# Runs "git ARGS" on a blank screen; its status shows as "status=N".
-run_git() {
-  blank_screen
-  rm -f "$scratch/seen"
-  press "=git $*; echo \"status=\$?\"" Enter
 }
 
 # The answers, each typed once its question shows: the scope completed by
@@ -73,24 +42,6 @@ answer_all() {
   wait_for "$closes_prompt" && press '=#7' Enter
 }
 composed=$'fix(test): hook works\n\nCloses fix #7'
-
-# The questions were asked once on this screen.
-expect_asked_once() {
-  local lists
-  lists=$(screen | grep -cF '[8] chore:')
-  [ "$lists" -eq 1 ] || fail "the type list shows $lists times"
-}
-
-expect_not_asked() {
-  screen_holds '[8] chore:' 1 && fail "questions were asked"
-  return 0
-}
-
-expect_commits() {
-  local got
-  got=$(git -C "$repo" rev-list --count HEAD)
-  [ "$got" = "$1" ] || fail "$got commits, not $1"
-}
 
 # The process whose parent is the given one.
 child_of() {
@@ -197,15 +148,7 @@ amend() {
   start 100 40 "${shell_env[@]}"
   stage
   run_git commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}old subject"
-  press C-u '=new subject' Enter
-  wait_row "${body_prompt}the body"
-  press Enter
-  wait_for "$breaking_prompt" && press Enter
+  answer_amend
   wait_row "${closes_prompt}#7"
   press Enter
   wait_status 0
@@ -380,6 +323,18 @@ signoff() {
   expect_message $'fix(core): old\n\nCloses fix #9\n\nAcked-by: A <a@example.org>\nSigned-off-by: tester <tester@example.org>'
 }
 
+# At the amend of "fix(core): merged": the header kept, up to the body
+# question, which shows the conflicts git listed.
+to_conflicts() {
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}merged"
+  press Enter
+  wait_for "${body_prompt}# Conflicts:"
+}
+
 # A message with "#" lines of its own, amended: under core.commentChar=auto
 # (git chose ";") it is written once, above git's help, and kept whole;
 # under "#" the body question says which line git's clean-up will drop, and
@@ -391,13 +346,7 @@ amend_comments() {
   start 100 40 "${shell_env[@]}"
   stage
   run_git -c core.commentChar=auto commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}merged"
-  press Enter
-  wait_for "${body_prompt}# Conflicts:"
+  to_conflicts
   screen_holds '注意: 第' && fail "a note under ; for a # line"
   press Enter
   wait_for "$breaking_prompt" && press Enter
@@ -411,13 +360,7 @@ amend_comments() {
 
   stage
   run_git commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}merged"
-  press Enter
-  wait_for "${body_prompt}# Conflicts:"
+  to_conflicts
   wait_row '注意: 第 1 行以 "#" 开头, git 会把它当作注释删除'
   press Enter
   wait_for "$breaking_prompt" && press Enter

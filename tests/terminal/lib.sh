@@ -1,6 +1,7 @@
 # What the terminal tests share: the command line of a script, a temporary git
 # repository with one commit, a tmux server on a socket of its own, and
-# helpers that type keys and poll the screen.
+# helpers that type keys and poll the screen; for the hook scripts, the
+# editor git runs and the hook laid out as the install makes it.
 #
 # Sourced, with the script's arguments (CASE GIT_CMSG, or --list), after
 # setting cases (the script's case names) and, when it needs more than the
@@ -263,6 +264,34 @@ run_cmsg() {
   wait_for "$type_prompt"
 }
 
+# On a fresh 80x30 screen with a change staged, the program started and the
+# first type taken: at the scope question.
+at_scope() {
+  start 80 30 TERM=screen LANG=C.UTF-8
+  stage
+  begin_cmsg
+  wait_for "$type_prompt"
+  press =1 Enter
+  wait_for "$scope_prompt"
+}
+
+# In a window 30 columns wide: at the scope question, whose prompt fills the
+# first row, a long answer typed, so that it wraps, and "XY" put in after
+# "klmnopqr" on its first row.
+wrapped_scope() {
+  run_cmsg
+  press =1 Enter
+  wait_for "$scope_prompt"
+  press =abcdefghij中文字符klmnopqrstuvwxyz0123456789末尾
+  wait_row 'abcdefghij中文字符klmnopqrstuv'
+  wait_row 'wxyz0123456789末尾'
+  press Home
+  for _ in $(seq 22); do press Right; done
+  press =XY
+  wait_row 'abcdefghij中文字符klmnopqrXYst'
+  wait_row 'uvwxyz0123456789末尾'
+}
+
 # Whether the last row that is not blank is the text ('' for a blank screen).
 last_row_is() {
   [ "$(screen | grep -v '^$' | tail -n 1)" = "$1" ]
@@ -305,4 +334,77 @@ finish_optional() {
   wait_for "$body_prompt" && press Enter
   wait_for "$breaking_prompt" && press Enter
   wait_for "$closes_prompt" && press Enter
+}
+
+# ---- git's prepare-commit-msg hook (hook.sh, managers.sh) ----
+
+# Sets up what the hook cases run git with: an editor for git (editor) that
+# records the file as git hands it over in $scratch/seen, and writes a
+# message of its own when the file has none (its first line is empty): then
+# the commit shows the hook asked nothing and left git to go on. Then the
+# layout the install makes under a prefix: the program in bin, and a
+# relative link to it, hook, named prepare-commit-msg in hooks. Under a
+# launcher bin/git-cmsg is a script that passes on the name it was run by.
+setup_hook() {
+  editor=$scratch/editor
+  cat >"$editor" <<EOS
+#!/bin/sh
+cp "\$1" "$scratch/seen"
+[ -n "\$(head -n 1 "\$1")" ] || echo 'chore(test): from the editor' >"\$1"
+EOS
+  chmod +x "$editor" || fail "chmod $editor"
+  shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor")
+
+  prefix=$scratch/prefix
+  hooks=$prefix/share/git-cmsg/hooks
+  hook=$hooks/prepare-commit-msg
+  mkdir -p "$prefix/bin" "$hooks"
+  if [ -n "$launcher" ]; then
+    printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" >"$prefix/bin/git-cmsg"
+    chmod +x "$prefix/bin/git-cmsg"
+  else
+    ln -s "$program" "$prefix/bin/git-cmsg"
+  fi
+  ln -s ../../../bin/git-cmsg "$hook"
+}
+
+# Runs "git ARGS" on a blank screen; its status shows as "status=N".
+run_git() {
+  blank_screen
+  rm -f "$scratch/seen"
+  press "=git $*; echo \"status=\$?\"" Enter
+}
+
+# At git commit --amend of "fix(core): old subject" with "the body": each
+# question shows the previous answer, and all are kept but the subject,
+# made "new subject", up to the breaking question, answered empty.
+answer_amend() {
+  wait_row "${type_prompt}fix"
+  press Enter
+  wait_row "${scope_prompt}core"
+  press Enter
+  wait_row "${subject_prompt}old subject"
+  press C-u '=new subject' Enter
+  wait_row "${body_prompt}the body"
+  press Enter
+  wait_for "$breaking_prompt" && press Enter
+}
+
+# The questions were asked once on this screen; the argument, if any, names
+# the run in the failure.
+expect_asked_once() {
+  local lists
+  lists=$(screen | grep -cF '[8] chore:')
+  [ "$lists" -eq 1 ] || fail "${1:+$1: }the type list shows $lists times"
+}
+
+expect_not_asked() {
+  screen_holds '[8] chore:' 1 && fail "${1:+$1: }questions were asked"
+  return 0
+}
+
+expect_commits() {
+  local got
+  got=$(git -C "$repo" rev-list --count HEAD)
+  [ "$got" = "$1" ] || fail "$got commits, not $1"
 }

@@ -36,35 +36,12 @@ case $case in
     command -v pre-commit >/dev/null || fail "pre-commit is not installed (tools/deps test installs it)" ;;
 esac
 
-# git's editor records the file as git hands it over, and writes a message
-# of its own when the file has none (its first line is empty): then the
-# commit shows the hook asked nothing and left git to go on.
-editor=$scratch/editor
-cat >"$editor" <<EOF
-#!/bin/sh
-cp "\$1" "$scratch/seen"
-[ -n "\$(head -n 1 "\$1")" ] || echo 'chore(test): from the editor' >"\$1"
-EOF
-chmod +x "$editor" || fail "chmod $editor"
+# git's editor and the installed hook at $hook (lib.sh).
+setup_hook
 # lefthook is found on PATH, as its own hook script looks for it first.
 lefthook_bin=$modules/.bin
 PATH=$lefthook_bin:$PATH
 run_env=("${run_env[@]/#PATH=*/PATH=$PATH}")
-shell_env=(TERM=screen LANG=C.UTF-8 GIT_EDITOR="$editor")
-
-# The layout the install makes under a prefix: the program in bin, and a
-# relative link to it named prepare-commit-msg in share/git-cmsg/hooks.
-prefix=$scratch/prefix
-hooks=$prefix/share/git-cmsg/hooks
-hook=$hooks/prepare-commit-msg
-mkdir -p "$prefix/bin" "$hooks"
-if [ -n "$launcher" ]; then
-  printf '#!/bin/sh\nexec %s -0 "$0" %s "$@"\n' "$launcher" "$program" >"$prefix/bin/git-cmsg"
-  chmod +x "$prefix/bin/git-cmsg"
-else
-  ln -s "$program" "$prefix/bin/git-cmsg"
-fi
-ln -s ../../../bin/git-cmsg "$hook"
 
 # ---- the recipes of the manual pages (HOOK), with the hook at $hook ----
 
@@ -135,13 +112,6 @@ install_simple_git_hooks() {
 
 # ---- helpers ----
 
-# Runs "git ARGS" on a blank screen; its status shows as "status=N".
-run_git() {
-  blank_screen
-  rm -f "$scratch/seen"
-  press "=git $*; echo \"status=\$?\"" Enter
-}
-
 # The answers, each typed once its question shows.
 answer_all() {
   wait_for "$type_prompt" && press =2 Enter
@@ -152,23 +122,6 @@ answer_all() {
   wait_for "$closes_prompt" && press '=#7' Enter
 }
 composed=$'fix(test): hook works\n\nCloses fix #7'
-
-expect_asked_once() {
-  local lists
-  lists=$(screen | grep -cF '[8] chore:')
-  [ "$lists" -eq 1 ] || fail "$1: the type list shows $lists times"
-}
-
-expect_not_asked() {
-  screen_holds '[8] chore:' 1 && fail "$1: questions were asked"
-  return 0
-}
-
-expect_commits() {
-  local got
-  got=$(git -C "$repo" rev-list --count HEAD)
-  [ "$got" = "$1" ] || fail "$got commits, not $1"
-}
 
 # Nothing the terminal answered (to a question of the cursor's position, as
 # "ESC [ row ; column R") reached the shell: a command typed now runs as
@@ -235,15 +188,7 @@ asks() {
   git -C "$repo" commit -q --amend -m $'fix(core): old subject\n\nthe body' >/dev/null 2>&1 ||
     fail "git commit --amend -m"
   run_git commit --amend
-  wait_row "${type_prompt}fix"
-  press Enter
-  wait_row "${scope_prompt}core"
-  press Enter
-  wait_row "${subject_prompt}old subject"
-  press C-u '=new subject' Enter
-  wait_row "${body_prompt}the body"
-  press Enter
-  wait_for "$breaking_prompt" && press Enter
+  answer_amend
   wait_for "$closes_prompt" && press Enter
   wait_status 0
   expect_asked_once "git commit --amend"

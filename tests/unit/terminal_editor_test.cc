@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "base/fd.h"
+#include "support/pty.h"
 
 namespace {
 
@@ -21,73 +19,48 @@ namespace {
 // standard output on it too, read away after each answer, and nothing
 // answering where the cursor is. The checks come after Restore, so that
 // what they print goes to the real standard output.
-class EditorOnPty {
+class EditorOnPty : public Pty {
  public:
   EditorOnPty() {
-    master_.Reset(posix_openpt(O_RDWR | O_NOCTTY));
-    EXPECT_TRUE(master_.Valid());
-    EXPECT_EQ(grantpt(master_.Get()), 0);
-    EXPECT_EQ(unlockpt(master_.Get()), 0);
-    const char* name = ptsname(master_.Get());
-    EXPECT_NE(name, nullptr);
-    if (name != nullptr) {
-      slave_.Reset(open(name, O_RDWR | O_NOCTTY));
-    }
-    EXPECT_TRUE(slave_.Valid());
-    // Keys typed ahead pass the terminal as they are, none taken as the end
-    // of a line or a signal before the editor reads them.
-    termios raw{};
-    EXPECT_EQ(tcgetattr(slave_.Get(), &raw), 0);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    EXPECT_EQ(tcsetattr(slave_.Get(), TCSANOW, &raw), 0);
     const char* term = std::getenv("TERM");
     if (term != nullptr) {
       term_ = term;
     }
     setenv("TERM", "screen", 1);
-    std::fflush(stdout);
-    saved_.Reset(dup(1));
-    EXPECT_EQ(dup2(slave_.Get(), 1), 1);
   }
   ~EditorOnPty() { Restore(); }
 
-  int Fd() const { return slave_.Get(); }
-  void Type(std::string_view keys) {
-    EXPECT_EQ(write(master_.Get(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-
   // Reads away what the editor drew, so that the terminal never fills up.
-  void Drain() {
-    pollfd ready = {.fd = master_.Get(), .events = POLLIN};
-    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
-      char block[4096];
-      if (read(master_.Get(), block, sizeof block) <= 0) {
-        break;
-      }
-    }
-  }
+  void Drain() { Written(); }
 
   void Restore() {
-    if (saved_.Valid()) {
-      std::fflush(stdout);
-      dup2(saved_.Get(), 1);
-      saved_.Reset();
-      if (term_) {
-        setenv("TERM", term_->c_str(), 1);
-      } else {
-        unsetenv("TERM");
-      }
+    if (restored_) {
+      return;
+    }
+    restored_ = true;
+    stdout_.Restore();
+    if (term_) {
+      setenv("TERM", term_->c_str(), 1);
+    } else {
+      unsetenv("TERM");
     }
   }
 
  private:
-  UniqueFd master_;
-  UniqueFd slave_;
-  UniqueFd saved_;
+  // Keys typed ahead pass the terminal as they are, none taken as the end of
+  // a line or a signal before the editor reads them.
+  static int Raw(Pty& pty) {
+    termios raw = pty.Settings();
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    pty.Set(raw);
+    return pty.Slave();
+  }
+  StdoutOn stdout_{Raw(*this)};
   std::optional<std::string> term_;
+  bool restored_ = false;
 };
 
 // The keys' table: what is typed (then Enter) and the answer taken. Kills in
@@ -121,7 +94,7 @@ TEST(LineEditorTest, KeysEditTheLineAsTheirNamesSay) {
       {"abc\x15x\x15\x19 \x19", "x x"},  // a kill after a key is a new one
   };
   EditorOnPty pty;
-  std::unique_ptr<LineEditor> editor = LineEditor::Open(pty.Fd());
+  std::unique_ptr<LineEditor> editor = LineEditor::Open(pty.Slave());
   std::vector<std::string> answers;
   std::vector<EditEnd> ends;
   if (editor != nullptr) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,63 +11,24 @@
 #include <gtest/gtest.h>
 
 #include "base/fd.h"
+#include "support/pty.h"
 
 namespace {
 
 // Standard output on a pseudo-terminal until Restore, its output written as
-// it is, so that the bytes compare. The checks come after Restore: what they
-// print must not go to the pseudo-terminal.
-class OutputOnPty {
+// it is, so that the bytes compare.
+class OutputOnPty : public Pty {
  public:
-  OutputOnPty() {
-    master_.Reset(posix_openpt(O_RDWR | O_NOCTTY));
-    EXPECT_TRUE(master_.Valid());
-    EXPECT_EQ(grantpt(master_.Get()), 0);
-    EXPECT_EQ(unlockpt(master_.Get()), 0);
-    const char* name = ptsname(master_.Get());
-    EXPECT_NE(name, nullptr);
-    if (name != nullptr) {
-      slave_.Reset(open(name, O_RDWR | O_NOCTTY));
-    }
-    EXPECT_TRUE(slave_.Valid());
-    termios raw{};
-    EXPECT_EQ(tcgetattr(slave_.Get(), &raw), 0);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    EXPECT_EQ(tcsetattr(slave_.Get(), TCSANOW, &raw), 0);
-    std::fflush(stdout);
-    saved_.Reset(dup(1));
-    EXPECT_EQ(dup2(slave_.Get(), 1), 1);
-  }
-  ~OutputOnPty() { Restore(); }
-
-  void Restore() {
-    if (saved_.Valid()) {
-      std::fflush(stdout);
-      dup2(saved_.Get(), 1);
-      saved_.Reset();
-    }
-  }
-
-  int Slave() const { return slave_.Get(); }
-
-  std::string Written() {
-    std::string out;
-    pollfd ready = {.fd = master_.Get(), .events = POLLIN};
-    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
-      char block[256];
-      ssize_t n = read(master_.Get(), block, sizeof block);
-      if (n <= 0) {
-        break;
-      }
-      out.append(block, static_cast<size_t>(n));
-    }
-    return out;
-  }
+  void Restore() { stdout_.Restore(); }
 
  private:
-  UniqueFd master_;
-  UniqueFd slave_;
-  UniqueFd saved_;
+  static int WrittenAsIs(Pty& pty) {
+    termios raw = pty.Settings();
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    pty.Set(raw);
+    return pty.Slave();
+  }
+  StdoutOn stdout_{WrittenAsIs(*this)};
 };
 
 long long counted = 0;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,53 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/fd.h"
+#include "support/pty.h"
 
 namespace {
-
-// A pseudo-terminal: the program's side (where a child reads its answers
-// and writes) and the side the terminal's bytes come out of.
-class Pty {
- public:
-  Pty() {
-    master_.Reset(posix_openpt(O_RDWR | O_NOCTTY));
-    EXPECT_TRUE(master_.Valid());
-    EXPECT_EQ(grantpt(master_.Get()), 0);
-    EXPECT_EQ(unlockpt(master_.Get()), 0);
-    const char* name = ptsname(master_.Get());
-    EXPECT_NE(name, nullptr);
-    if (name != nullptr) {
-      slave_.Reset(open(name, O_RDWR | O_NOCTTY));
-    }
-    EXPECT_TRUE(slave_.Valid());
-  }
-  int Slave() const { return slave_.Get(); }
-
-  termios Settings() const {
-    termios now{};
-    EXPECT_EQ(tcgetattr(slave_.Get(), &now), 0);
-    return now;
-  }
-
-  // What was written to the terminal so far.
-  std::string Written() {
-    std::string out;
-    pollfd ready = {.fd = master_.Get(), .events = POLLIN};
-    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
-      char block[256];
-      ssize_t n = read(master_.Get(), block, sizeof block);
-      if (n <= 0) {
-        break;
-      }
-      out.append(block, static_cast<size_t>(n));
-    }
-    return out;
-  }
-
- private:
-  UniqueFd master_;
-  UniqueFd slave_;
-};
 
 constexpr tcflag_t kEditing = ICANON | ECHO;
 
