@@ -1,6 +1,8 @@
 #include "commit/data_tree.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -157,12 +159,10 @@ DataValue ResolvePlain(std::string_view text) {
     i = unsigned_part.size();
   }
   if (ok && digits && i == unsigned_part.size()) {
-    double n = 0;
     std::string_view number = s.substr(s[0] == '+' ? 1 : 0);
-    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
-    if (ec == std::errc() && end == number.data() + number.size()) {
+    if (std::optional<double> n = DecimalNumber(number)) {
       v.Type = DataValue::Kind::kNumber;
-      v.Number = n;
+      v.Number = *n;
       v.Text = std::string(text);
       return v;
     }
@@ -359,4 +359,18 @@ std::optional<DataValue> ParseData(std::string_view text) {
     return std::nullopt;
   }
   return tree.Root();
+}
+
+std::optional<double> DecimalNumber(std::string_view text) {
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  std::string copy(text);  // strtod reads up to a NUL
+  char* end = nullptr;
+  errno = 0;
+  double n = std::strtod(copy.c_str(), &end);
+  if (errno == ERANGE || end != copy.c_str() + copy.size()) {
+    return std::nullopt;
+  }
+  return n;
 }

@@ -64,3 +64,9 @@ inline constexpr std::size_t kMaxDataValues = 100000;
 // missing. A text of only comments or spaces is null. The library is loaded
 // on the first call.
 std::optional<DataValue> ParseData(std::string_view text);
+
+// The value of a decimal number (digits, a point, an exponent; the callers
+// check the form), nothing when it is out of range. Through the C library's
+// strtod rather than std::from_chars, whose floating-point form brings
+// libstdc++'s locale machinery and libm into every start of the program.
+std::optional<double> DecimalNumber(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -286,8 +288,9 @@ class Lexer {
     if (digits.ends_with('.')) {
       digits.pop_back();
     }
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), t->Number);
-    return ec == std::errc() && end == digits.data() + digits.size();
+    std::optional<double> n = DecimalNumber(digits);
+    t->Number = n.value_or(0);
+    return n.has_value();
   }
 
   // One escape after a backslash, appended to out.
@@ -1057,9 +1060,17 @@ class Reader {
     if (key.Is(Kind::kString)) {
       return key.Text;
     }
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, key.Number);
-    return ec == std::errc() ? std::string(buffer, end) : std::string();
+    // The shortest digits that read back as the number, as JavaScript names
+    // a numeric key; through snprintf, as the floating-point std::to_chars
+    // brings libm into every start of the program.
+    char buffer[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+      std::snprintf(buffer, sizeof buffer, "%.*g", precision, key.Number);
+      if (std::strtod(buffer, nullptr) == key.Number) {
+        break;
+      }
+    }
+    return buffer;
   }
 
   static DataValue Member(const DataValue& of, const std::string& key) {
