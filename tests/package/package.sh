@@ -38,6 +38,11 @@ objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }' >"$scratch/needed"
 if [ "$static" = ON ]; then
   [ -s "$scratch/needed" ] && fail "a GIT_CMSG_STATIC build needs shared libraries: $(cat "$scratch/needed")"
   [ "$(cat "$scratch/depends")" = git ] || fail "a static program depends on more than git: $(field Depends)"
+elif ! grep -q -e '^libasan' -e '^libubsan' "$scratch/needed"; then
+  # Start-up maps libc alone: every other library is loaded when a run at a
+  # terminal needs it (libm once came in unseen with std::from_chars).
+  extra=$(grep -v -e '^libc\.so\.' -e '^ld-' "$scratch/needed" || true)
+  [ -z "$extra" ] || fail "the program needs more than libc at start: $extra"
 fi
 ldd "$program" >"$scratch/ldd" 2>&1
 while read -r library; do
