@@ -40,6 +40,20 @@ std::vector<Line> LinesOf(std::string_view text) {
   return lines;
 }
 
+// C's isspace in the "C" locale, as git's own tests of blank lines use.
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsBlankLine(std::string_view line) {
+  for (char c : line) {
+    if (!IsSpace(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // The comment string git settles on for "auto", given the message it wrote.
 std::string AutoChoice(std::string_view message) {
   if (message.find('#') == std::string_view::npos) {
@@ -61,6 +75,87 @@ std::string AutoChoice(std::string_view message) {
   size_t first = candidates.find_first_not_of(' ');
   // git refuses to go on when every one is taken; "#" is as good as any then.
   return first == std::string::npos ? "#" : std::string(1, candidates[first]);
+}
+
+// Where the separator of a trailer stands in line, as git's find_separator
+// with the separators ":" finds it: after a token of ASCII letters, digits
+// and hyphens, maybe followed by blanks; npos when there is none.
+size_t SeparatorOf(std::string_view line) {
+  bool blank = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == ':') {
+      return i;
+    }
+    if (!blank && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-')) {
+      continue;
+    }
+    if (i != 0 && (c == ' ' || c == '\t')) {
+      blank = true;
+      continue;
+    }
+    break;
+  }
+  return std::string_view::npos;
+}
+
+bool IsGitGenerated(std::string_view line) {
+  return line.starts_with("Signed-off-by: ") || line.starts_with("(cherry picked from commit ");
+}
+
+bool StartsTrailer(std::string_view line) {
+  if (IsGitGenerated(line)) {
+    return true;
+  }
+  size_t separator = SeparatorOf(line);
+  return separator != std::string_view::npos && separator >= 1 && !IsSpace(line[0]);
+}
+
+// The index of the first line of the trailer block in lines, or lines.size().
+size_t TrailerStart(const std::vector<Line>& lines, std::string_view comment) {
+  auto isComment = [&](const Line& line) { return line.Text.starts_with(comment); };
+  // What git's trailer search leaves out at the end: comment and blank lines.
+  size_t end = lines.size();
+  while (end > 0 && (isComment(lines[end - 1]) || IsBlankLine(lines[end - 1].Text))) {
+    --end;
+  }
+  // The first paragraph is the title and never holds trailers.
+  size_t title = 0;
+  while (title < end && (isComment(lines[title]) || !IsBlankLine(lines[title].Text))) {
+    ++title;
+  }
+  bool recognized = false;
+  size_t trailers = 0, others = 0, continuations = 0;
+  for (size_t i = end; i-- > title;) {
+    std::string_view text = lines[i].Text;
+    if (isComment(lines[i])) {
+      others += continuations;
+      continuations = 0;
+      continue;
+    }
+    if (IsBlankLine(text)) {
+      others += continuations;
+      if ((recognized && trailers * 3 >= others) || (trailers > 0 && others == 0)) {
+        return i + 1;
+      }
+      return lines.size();
+    }
+    if (IsGitGenerated(text)) {
+      ++trailers;
+      continuations = 0;
+      recognized = true;
+    } else if (StartsTrailer(text)) {
+      ++trailers;
+      continuations = 0;
+    } else if (IsSpace(text[0])) {
+      ++continuations;
+    } else {
+      ++others;
+      others += continuations;
+      continuations = 0;
+    }
+  }
+  return lines.size();
 }
 
 // The path git gives for the kept copy; nothing when git cannot tell.
@@ -117,7 +212,7 @@ GitFileParts SplitGitFile(std::string_view file, std::string_view comment) {
   for (size_t i = cut; i-- > 0;) {
     if (lines[i].Text.starts_with(comment)) {
       start = i;
-    } else if (!IsGitBlank(lines[i].Text)) {
+    } else if (!IsBlankLine(lines[i].Text)) {
       break;
     }
   }
@@ -126,26 +221,25 @@ GitFileParts SplitGitFile(std::string_view file, std::string_view comment) {
 }
 
 std::string_view TrailerBlock(std::string_view message, std::string_view comment) {
-  TrailerRange found = FindTrailers(message, comment);
-  if (found.Begin == found.End) {
+  std::vector<Line> lines = LinesOf(message);
+  size_t start = TrailerStart(lines, comment);
+  if (start == lines.size()) {
     return message.substr(message.size());
   }
   // To the end of its last line that is neither blank nor a comment.
-  std::string_view block = message.substr(found.Begin, found.End - found.Begin);
-  std::vector<Line> lines = LinesOf(block);
   size_t last = lines.size();
-  while (last > 0 &&
-         (lines[last - 1].Text.starts_with(comment) || IsGitBlank(lines[last - 1].Text))) {
+  while (last > start &&
+         (lines[last - 1].Text.starts_with(comment) || IsBlankLine(lines[last - 1].Text))) {
     --last;
   }
   const Line& end = lines[last - 1];
-  return block.substr(0, end.Begin + end.Text.size());
+  return message.substr(lines[start].Begin, end.Begin + end.Text.size() - lines[start].Begin);
 }
 
 std::vector<std::string_view> TrailerLines(std::string_view message, std::string_view comment) {
   std::vector<std::string_view> found;
   for (const Line& line : LinesOf(TrailerBlock(message, comment))) {
-    if (!line.Text.starts_with(comment) && IsGitTrailer(line.Text)) {
+    if (!line.Text.starts_with(comment) && StartsTrailer(line.Text)) {
       found.push_back(TrimEnd(line.Text));
     }
   }

@@ -15,7 +15,11 @@
 
 #include "base/failure.h"
 #include "commit/repository.h"
-#include "commit/trailers.h"
+
+// The line after git's comment string that ends the part of the file git
+// reads: "# ------------------------ >8 ------------------------".
+inline constexpr std::string_view kScissors =
+    " ------------------------ >8 ------------------------";
 
 // The comment string git uses for its file and its clean-up, given the
 // setting (core.commentChar or core.commentString, nothing when unset: "#").

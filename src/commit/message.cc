@@ -12,7 +12,6 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "commit/commit.h"
-#include "commit/trailers.h"
 #include "dialogue/choice.h"
 
 namespace {
@@ -79,6 +78,12 @@ std::string Compose(TextOf textOf, std::string_view kept) {
   return message;
 }
 
+// The white space of git's own character table (not the C library's: no
+// vertical tab, no form feed): what makes a line blank for git.
+bool IsGitSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsBlank(std::string_view line) { return std::all_of(line.begin(), line.end(), IsGitSpace); }
+
 // A range of bytes of the message.
 struct Span {
   size_t Begin = 0, End = 0;
@@ -99,6 +104,148 @@ std::vector<Span> LinesOf(std::string_view text) {
 
 std::string_view Bytes(std::string_view text, Span span) {
   return text.substr(span.Begin, span.End - span.Begin);
+}
+
+// --- git's reading of trailers (trailer.c, commit.c), with no patch divider,
+// as git reads a commit's message: the last paragraph after the title that
+// holds only trailers, or at least a quarter of trailers and one git writes
+// itself; comments, "Conflicts:" lists and blank lines at the end aside.
+
+// git's line that cuts the message off, with the line feed before it.
+constexpr std::string_view kScissors = "\n# ------------------------ >8 ------------------------\n";
+
+// git's find_separator for ":": where the separator of a trailer "Token:" or
+// "Token :" stands, or npos.
+size_t TrailerSeparator(std::string_view line) {
+  bool blank = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == ':') {
+      return i;
+    }
+    if (!blank && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-')) {
+      continue;
+    }
+    if (i != 0 && (c == ' ' || c == '\t')) {
+      blank = true;
+      continue;
+    }
+    break;
+  }
+  return std::string_view::npos;
+}
+
+bool IsGeneratedTrailer(std::string_view line) {
+  return line.starts_with("Signed-off-by: ") || line.starts_with("(cherry picked from commit ");
+}
+
+// Whether git reads line as a trailer.
+bool IsGitTrailer(std::string_view line) {
+  size_t separator = TrailerSeparator(line);
+  return IsGeneratedTrailer(line) ||
+         (separator != std::string_view::npos && separator >= 1 && !IsGitSpace(line[0]));
+}
+
+// How many bytes at the end of text git leaves out of the message when it
+// looks for trailers (commit.c, ignore_non_trailer).
+size_t IgnoredEnd(std::string_view text) {
+  size_t cutoff = text.size();
+  if (text.starts_with(kScissors.substr(1))) {
+    cutoff = 0;
+  } else if (size_t at = text.find(kScissors); at != std::string_view::npos) {
+    cutoff = at + 1;
+  }
+  size_t comments = 0;  // where the run of lines left out started, 0 for none
+  bool conflicts = false;
+  for (size_t line = 0; line < cutoff;) {
+    size_t next = text.find('\n', line);
+    next = next == std::string_view::npos || next >= cutoff ? cutoff : next + 1;
+    std::string_view rest = text.substr(line);
+    if (rest[0] == '#' || rest[0] == '\n') {
+      comments = comments != 0 ? comments : line;
+    } else if (rest.starts_with("Conflicts:\n")) {
+      conflicts = true;
+      comments = comments != 0 ? comments : line;
+    } else if (conflicts && rest[0] == '\t') {
+      // a path of the conflicts list
+    } else if (comments != 0) {
+      comments = 0;
+      conflicts = false;
+    }
+    line = next;
+  }
+  return comments != 0 ? text.size() - comments : text.size() - cutoff;
+}
+
+// The start of the line before the one at end, or npos at the start.
+size_t LineBefore(std::string_view text, size_t end) {
+  if (end == 0) {
+    return std::string_view::npos;
+  }
+  if (end == 1) {
+    return 0;
+  }
+  size_t feed = text.rfind('\n', end - 2);
+  return feed == std::string_view::npos ? 0 : feed + 1;
+}
+
+bool BlankAt(std::string_view text, size_t at) {
+  return IsBlank(text.substr(at, text.find('\n', at) - at));
+}
+
+size_t NextLine(std::string_view text, size_t at) {
+  size_t feed = text.find('\n', at);
+  return feed == std::string_view::npos ? text.size() : feed + 1;
+}
+
+// Where git reads the message's trailers: [Begin, End), empty when it reads
+// none. git reads the message as a C string.
+Span GitTrailerBlock(std::string_view message) {
+  std::string_view text = message.substr(0, message.find('\0'));
+  size_t end = text.size() - IgnoredEnd(text);
+  size_t title = 0;
+  for (; title < end; title = NextLine(text, title)) {
+    if (text[title] == '#') {
+      continue;
+    }
+    if (BlankAt(text, title)) {
+      break;
+    }
+  }
+  bool onlySpaces = true, recognized = false;
+  size_t trailers = 0, others = 0, continuations = 0;
+  for (size_t line = LineBefore(text, end); line != std::string_view::npos && line >= title;
+       line = LineBefore(text, line)) {
+    std::string_view rest = text.substr(line, NextLine(text, line) - line);
+    if (rest[0] == '#') {
+      others += continuations;
+      continuations = 0;
+      continue;
+    }
+    if (IsBlank(rest)) {
+      if (onlySpaces) {
+        continue;
+      }
+      others += continuations;
+      size_t begin = NextLine(text, line);
+      if ((recognized && trailers * 3 >= others) || (trailers != 0 && others == 0)) {
+        return {begin, end};
+      }
+      return {end, end};
+    }
+    onlySpaces = false;
+    if (IsGitTrailer(rest)) {
+      ++trailers;
+      continuations = 0;
+      recognized = recognized || IsGeneratedTrailer(rest);
+    } else if (IsGitSpace(rest[0])) {
+      ++continuations;
+    } else {
+      others += 1 + continuations;
+      continuations = 0;
+    }
+  }
+  return {end, end};
 }
 
 // --- The header.
@@ -723,7 +870,7 @@ ParsedMessage ParseMessage(std::string_view message) {
   std::vector<std::vector<Span>> paragraphs;
   bool blank = true;
   for (Span line : LinesOf(text)) {
-    if (IsGitBlank(Bytes(text, line))) {
+    if (IsBlank(Bytes(text, line))) {
       blank = true;
       continue;
     }
@@ -750,8 +897,7 @@ ParsedMessage ParseMessage(std::string_view message) {
   layout->blocks.push_back({BlockKind::kHeader, headerSpan, {}, false});
 
   // git's trailers, in the last paragraph but the title.
-  TrailerRange found = FindTrailers(text, "#");
-  Span trailerBlock{found.Begin, found.End};
+  Span trailerBlock = GitTrailerBlock(text);
   size_t blockIndex = paragraphs.size();
   if (trailerBlock.Begin < trailerBlock.End) {
     for (size_t i = 1; i < paragraphs.size(); ++i) {

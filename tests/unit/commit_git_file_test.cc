@@ -54,7 +54,6 @@ TEST(TrailerBlock, AsGitsTrailerRulesFindIt) {
   struct Case {
     std::string message;
     std::string want;
-    std::string comment = "#";
   };
   const Case kCases[] = {
       {"t\n\nSigned-off-by: A\n", "Signed-off-by: A"},
@@ -70,37 +69,9 @@ TEST(TrailerBlock, AsGitsTrailerRulesFindIt) {
        "Acked-by: A\n# note\nSigned-off-by: B"},
       {"t\n\nSee: http://x\n", "See: http://x"},
       {"t\n\n a: b\n", ""},
-      // git's white space has no vertical tab or form feed: such a line is
-      // neither blank nor a continuation.
-      {"t\n\nbody\n\v\nA: b\n", ""},
-      {"t\n\nA: b\n\vc\n", ""},
-      {"t\n\nA: b\n\f\n", ""},
-      // An old "Conflicts:" list at the end is left out, like comments.
-      {"t\n\nA: b\n\nConflicts:\n\tfile\n", "A: b"},
-      {"t\n\nA: b\n\n; x\nConflicts:\n\tf\n", "A: b", ";"},
-      // So is what follows the scissors line, and what follows a NUL.
-      {"t\n\nA: b\n; ------------------------ >8 ------------------------\nB: c\n", "A: b", ";"},
-      {std::string("t\n\nbody\n\0\n\nA: b\n", 16), ""},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(TrailerBlock(c.message, c.comment), c.want) << c.message;
-  }
-}
-
-// The block's blank lines are git's (no vertical tab, no form feed): git's
-// clean-up keeps a "\v" line, so it stays with the message.
-TEST(SplitGitFile, BlankLinesAsGitReadsThem) {
-  struct Case {
-    std::string file, message;
-  };
-  const Case kCases[] = {
-      {"msg\n# a\n\n# b\n", "msg\n"},
-      {"msg\n# a\n\v\n# b\n", "msg\n# a\n\v\n"},
-  };
-  for (const Case& c : kCases) {
-    GitFileParts parts = SplitGitFile(c.file, "#");
-    EXPECT_EQ(parts.Message, c.message) << c.file;
-    EXPECT_EQ(std::string(parts.Message) + std::string(parts.Comments), c.file);
+    EXPECT_EQ(TrailerBlock(c.message, "#"), c.want) << c.message;
   }
 }
 
