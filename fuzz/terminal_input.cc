@@ -165,6 +165,7 @@ class Reader {
   // terminal, and what was read past its end given back.
   void Paste(uint8_t parameter) {
     std::string bytes = input_.TakeRead();
+    const size_t taken = bytes.size();
     Collect();
     char block[16];
     size_t want = parameter % 16 + 1;
@@ -175,7 +176,8 @@ class Reader {
     bytes.append(block, static_cast<size_t>(n));
     size_t back = (parameter / 16) % (bytes.size() + 1);
     got_.append(bytes, 0, bytes.size() - back);
-    input_.Unread(std::string_view(bytes).substr(bytes.size() - back));
+    size_t from = bytes.size() - back;
+    input_.Unread(std::string_view(bytes).substr(from), taken > from ? taken - from : 0);
     Collect();
   }
 

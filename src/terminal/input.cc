@@ -126,10 +126,10 @@ std::string TerminalInput::TakeRead() {
   return read;
 }
 
-void TerminalInput::Unread(std::string_view bytes) {
+void TerminalInput::Unread(std::string_view bytes, size_t sifted) {
   std::string keys;
   for (size_t at = 0; at < bytes.size(); ++at) {
-    if (bytes[at] == '\033' && Awaiting()) {
+    if (at >= sifted && bytes[at] == '\033' && Awaiting()) {
       size_t end = bytes.find('R', at);
       if (end != std::string_view::npos) {
         ReportScan scan = ScanReport(bytes.substr(at, end + 1 - at));

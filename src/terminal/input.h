@@ -63,8 +63,10 @@ class TerminalInput {
   // The keys read ahead, taken: for a reader of its own (a paste).
   std::string TakeRead();
   // Bytes that reader read past what it wanted: they come first again, the
-  // answers awaited among them taken out.
-  void Unread(std::string_view bytes);
+  // answers awaited among them taken out. The first sifted of them are keys
+  // TakeRead gave, never the start of an answer: joined to bytes read after
+  // them they could spell one the terminal never sent.
+  void Unread(std::string_view bytes, size_t sifted = 0);
 
  private:
   // One byte from the terminal, as Next.
