@@ -57,7 +57,10 @@ void WriteAndCheck(const StartingPoint& start, const std::optional<std::string>&
   std::string file = HookFileText(message, parts.Comments);
   FUZZ_CHECK(std::string_view(file).ends_with(parts.Comments));
   std::string_view written = std::string_view(file).substr(0, file.size() - parts.Comments.size());
-  FUZZ_CHECK(AllAmong(TrailerLines(parts.Message, comment), TrailerLines(written, comment)));
+  // git refuses a message with a NUL byte and reads no trailer after one.
+  if (parts.Message.find('\0') == std::string_view::npos) {
+    FUZZ_CHECK(AllAmong(TrailerLines(parts.Message, comment), TrailerLines(written, comment)));
+  }
 }
 
 }  // namespace
