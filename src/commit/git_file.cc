@@ -77,37 +77,11 @@ std::string AutoChoice(std::string_view message) {
   return first == std::string::npos ? "#" : std::string(1, candidates[first]);
 }
 
-// Where the separator of a trailer stands in line, as git's find_separator
-// with the separators ":" finds it: after a token of ASCII letters, digits
-// and hyphens, maybe followed by blanks; npos when there is none.
-size_t SeparatorOf(std::string_view line) {
-  bool blank = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == ':') {
-      return i;
-    }
-    if (!blank && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-')) {
-      continue;
-    }
-    if (i != 0 && (c == ' ' || c == '\t')) {
-      blank = true;
-      continue;
-    }
-    break;
-  }
-  return std::string_view::npos;
-}
-
-bool IsGitGenerated(std::string_view line) {
-  return line.starts_with("Signed-off-by: ") || line.starts_with("(cherry picked from commit ");
-}
-
 bool StartsTrailer(std::string_view line) {
-  if (IsGitGenerated(line)) {
+  if (IsGeneratedTrailer(line)) {
     return true;
   }
-  size_t separator = SeparatorOf(line);
+  size_t separator = TrailerSeparator(line);
   return separator != std::string_view::npos && separator >= 1 && !IsSpace(line[0]);
 }
 
@@ -140,7 +114,7 @@ size_t TrailerStart(const std::vector<Line>& lines, std::string_view comment) {
       }
       return lines.size();
     }
-    if (IsGitGenerated(text)) {
+    if (IsGeneratedTrailer(text)) {
       ++trailers;
       continuations = 0;
       recognized = true;
@@ -178,6 +152,29 @@ std::optional<std::string> KeptPath(std::chrono::milliseconds deadline) {
 }
 
 }  // namespace
+
+size_t TrailerSeparator(std::string_view line) {
+  bool blank = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == ':') {
+      return i;
+    }
+    if (!blank && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-')) {
+      continue;
+    }
+    if (i != 0 && (c == ' ' || c == '\t')) {
+      blank = true;
+      continue;
+    }
+    break;
+  }
+  return std::string_view::npos;
+}
+
+bool IsGeneratedTrailer(std::string_view line) {
+  return line.starts_with("Signed-off-by: ") || line.starts_with("(cherry picked from commit ");
+}
 
 std::string CommentString(std::string_view file, const std::optional<std::string>& setting) {
   if (!setting || setting->empty()) {

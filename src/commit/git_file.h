@@ -42,6 +42,14 @@ struct GitFileParts {
 };
 GitFileParts SplitGitFile(std::string_view file, std::string_view comment);
 
+// git's find_separator with the separators ":": where the separator of a
+// trailer stands in line, after a token of ASCII letters, digits and
+// hyphens, maybe followed by blanks; npos when there is none.
+size_t TrailerSeparator(std::string_view line);
+
+// The trailers git writes itself, which count as such wherever they stand.
+bool IsGeneratedTrailer(std::string_view line);
+
 // The trailer block of message as git's trailer rules find it (git
 // interpret-trailers, commit -s, with the default trailer.separators ":" and
 // no trailer.<token> set): the last paragraph after the title, when all of

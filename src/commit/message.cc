@@ -12,6 +12,7 @@
 #include "base/memory.h"
 #include "base/text.h"
 #include "commit/commit.h"
+#include "commit/git_file.h"
 #include "dialogue/choice.h"
 
 namespace {
@@ -111,33 +112,10 @@ std::string_view Bytes(std::string_view text, Span span) {
 // holds only trailers, or at least a quarter of trailers and one git writes
 // itself; comments, "Conflicts:" lists and blank lines at the end aside.
 
-// git's line that cuts the message off, with the line feed before it.
-constexpr std::string_view kScissors = "\n# ------------------------ >8 ------------------------\n";
-
-// git's find_separator for ":": where the separator of a trailer "Token:" or
-// "Token :" stands, or npos.
-size_t TrailerSeparator(std::string_view line) {
-  bool blank = false;
-  for (size_t i = 0; i < line.size(); ++i) {
-    char c = line[i];
-    if (c == ':') {
-      return i;
-    }
-    if (!blank && (IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-')) {
-      continue;
-    }
-    if (i != 0 && (c == ' ' || c == '\t')) {
-      blank = true;
-      continue;
-    }
-    break;
-  }
-  return std::string_view::npos;
-}
-
-bool IsGeneratedTrailer(std::string_view line) {
-  return line.starts_with("Signed-off-by: ") || line.starts_with("(cherry picked from commit ");
-}
+// git's line that cuts the message off under "#", with the line feed before it
+// (kScissors of git_file.h after that comment string).
+constexpr std::string_view kHashScissorsLine =
+    "\n# ------------------------ >8 ------------------------\n";
 
 // Whether git reads line as a trailer.
 bool IsGitTrailer(std::string_view line) {
@@ -150,9 +128,9 @@ bool IsGitTrailer(std::string_view line) {
 // looks for trailers (commit.c, ignore_non_trailer).
 size_t IgnoredEnd(std::string_view text) {
   size_t cutoff = text.size();
-  if (text.starts_with(kScissors.substr(1))) {
+  if (text.starts_with(kHashScissorsLine.substr(1))) {
     cutoff = 0;
-  } else if (size_t at = text.find(kScissors); at != std::string_view::npos) {
+  } else if (size_t at = text.find(kHashScissorsLine); at != std::string_view::npos) {
     cutoff = at + 1;
   }
   size_t comments = 0;  // where the run of lines left out started, 0 for none
