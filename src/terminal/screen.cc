@@ -372,6 +372,9 @@ void Screen::Learn(const TerminalView& view) {
       Anchored(start.Row, start.Height);
     } else {
       int rows = RowsOf(written_, start.Width);
+      for (const LineCells& run : under_) {
+        rows += RowsOf(run, start.Width);
+      }
       for (const LineCells& run : drawing_.Before) {
         rows += RowsOf(run, start.Width);
       }
@@ -452,14 +455,26 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   if (!known && rows.empty()) {
     rows.emplace_back();  // a line kept under the cursor's: see Locate
   }
+  // Where the terminal keeps the cursor on its character when it rewraps,
+  // each row under the line is a line of its own; elsewhere it is wrapped
+  // into the line (see Screen).
+  bool apart = way_ == Rewrapping::kRewraps;
+  std::vector<LineCells> under;
   for (const std::string& text : rows) {
     std::string fitted = FitColumns(text, width - 1, measured);
-    out += fitted;
     std::wstring wide = Widen(fitted);
     Frame laid = LayOut(L"", wide, width, measured);
-    out += Spaces(width - Used(laid.Cells.front()));
-    written.insert(written.end(), laid.Cells.front().begin(), laid.Cells.front().end());
-    written.insert(written.end(), static_cast<size_t>(width - Used(laid.Cells.front())), 1);
+    const std::vector<int>& cells = laid.Cells.front();
+    if (apart) {
+      out += "\r\n";
+      out += fitted;
+      under.push_back(cells);
+    } else {
+      out += fitted;
+      out += Spaces(width - Used(cells));
+      written.insert(written.end(), cells.begin(), cells.end());
+      written.insert(written.end(), static_cast<size_t>(width - Used(cells)), 1);
+    }
     ++last;
   }
   for (int row = last; row > target.Row; --row) {
@@ -482,6 +497,7 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   drawing.Column = target.Column;
   drawing_ = std::move(drawing);
   written_ = std::move(written);
+  under_ = std::move(under);
   cursor_ = target;
   top_ = first;
   last_ = last;

@@ -145,13 +145,17 @@ struct Moves {
 // for good and puts the cursor a row above its character). While how the
 // terminal rewraps is not known, a line is kept under the cursor's. What
 // comes after the cursor's row is wrapped into it: the lines of an answer of
-// several lines (a line break filled out with spaces) and what is drawn under
-// the line, so that a terminal that keeps the cursor's rows keeps those too
-// (xterm.js moves the cursor when it rewraps lines below it). The line taken
-// (Finish) is wrapped as one, as the terminal would wrap it.
+// several lines (a line break filled out with spaces), and what is drawn under
+// the line unless the terminal is known to rewrap, so that a terminal that
+// keeps the cursor's rows keeps those too (xterm.js moves the cursor when it
+// rewraps lines below it). Where it rewraps, each row under the line is a
+// line of its own, read apart from the answer (a line's selection). The line
+// taken (Take) is wrapped as one, as the terminal would wrap it.
 class Screen {
  public:
-  explicit Screen(Moves moves) : moves_(std::move(moves)) {}
+  // known: how the terminal rewraps, where that is known before it does.
+  explicit Screen(Moves moves, Rewrapping known = Rewrapping::kUnknown)
+      : moves_(std::move(moves)), way_(known) {}
 
   // Draws the frame with the rows below it (guidance, a list of choices; each
   // cut to fit one row) and puts the cursor at point. Only the rows from the
@@ -197,10 +201,11 @@ class Screen {
   int drawings_ = 0;  // since the question's first
   Rewrapping way_ = Rewrapping::kUnknown;
   Drawing drawing_;
-  LineCells written_;  // the cells from the cursor's row to the end, as written in one run
-  Position cursor_;    // in the frame last drawn
-  int top_ = 0;        // the frame's row on the screen's first row, when its first is above
-  int last_ = 0;       // the last row drawn, under the frame's rows
+  LineCells written_;             // the cells from the cursor's row on, as written in one run
+  std::vector<LineCells> under_;  // the rows under the line, each a line of its own
+  Position cursor_;               // in the frame last drawn
+  int top_ = 0;   // the frame's row on the screen's first row, when its first is above
+  int last_ = 0;  // the last row drawn, under the frame's rows
   int narrowest_ = 0;
   std::optional<int> screenTop_;  // the screen row the drawing's first row is on
   int height_ = 0;

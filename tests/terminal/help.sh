@@ -9,7 +9,7 @@
 # Usage: help.sh CASE GIT_CMSG
 #        help.sh --list      (the cases, one a line)
 set -u
-cases="guidance scopes issue amend unedited unedited_hook retry edited"
+cases="guidance apart scopes issue amend unedited unedited_hook retry edited"
 . "$(dirname "$0")/lib.sh"
 cmsg="git cmsg"
 
@@ -75,6 +75,51 @@ Closes fix #7"
   finish_optional
   wait_status 0
   expect_message "fix(核心模块): 修复空输入"
+}
+
+# The guidance row is a line of its own, not wrapped into the answer's: what
+# tmux's joined capture and a line's selection read apart. Inside tmux (its
+# variable set, as in its panes) from the first drawing; elsewhere once a
+# resize has shown that the terminal keeps the cursor on its character.
+joined() {
+  tm capture-pane -p -J -t test | sed 's/[[:space:]]*$//'
+}
+joined_has_line() {
+  joined | grep -qxF -- "$1"
+}
+apart() {
+  local named
+  for named in yes no; do
+    if [ "$named" = yes ]; then
+      start 80 30 TERM=screen LANG=C.UTF-8 TMUX="$sock,$$,0"
+    else
+      start 80 30 TERM=screen LANG=C.UTF-8
+    fi
+    stage
+    begin_cmsg
+    wait_for "$type_prompt"
+    press =1 Enter
+    wait_for "$scope_prompt"
+    press =core Enter
+    wait_for "$subject_prompt"
+    press =前后
+    wait_row '标题长度: 14/100'
+    if [ "$named" = yes ]; then
+      await "the guidance apart" joined_has_line '标题长度: 14/100'
+      joined_has_line "${subject_prompt}前后" || fail "the answer's line holds more than the answer"
+    fi
+    tm resize-window -t test -x 30 -y 30
+    wait_row '标题长度: 14/100'
+    tm resize-window -t test -x 80 -y 30
+    press =x
+    wait_row '标题长度: 15/100'
+    await "the guidance apart after a resize ($named)" joined_has_line '标题长度: 15/100'
+    joined_has_line "${subject_prompt}前后x" || fail "the answer's line holds more than the answer"
+    press Enter
+    finish_optional
+    wait_status 0
+    expect_message "feat(core): 前后x"
+  done
 }
 
 # Tab at the scope question completes from the scopes of recent commits, the

@@ -10,7 +10,11 @@ a combining mark joins the cell before it; a character the user sees of
 several cells goes to the next row whole), then at most one guidance row,
 then blank rows; the cursor must stand where the answer's point is; and the
 rows above, as far as they are on the screen, must be the questions answered
-before, as the emulator rewraps them. After Enter the commit's subject must
+before, as the emulator rewraps them. In tmux, every other worker's program
+has the variable tmux sets in its panes (TMUX), as in a user's pane, and the
+guidance row must then be a line of its own in tmux's joined capture, not
+wrapped into the answer's line; the others' programs learn how tmux rewraps
+at their first resize. After Enter the commit's subject must
 be what GNU readline (bash's `read -e`, default bindings) makes of the same
 keys, trimmed as the program trims. readline runs in a tmux session
 alongside.
@@ -718,11 +722,17 @@ class TmuxEmulator:
 
     TERM = "screen"
 
-    def __init__(self, tmux, target):
+    def __init__(self, tmux, target, named=True):
         self.tmux, self.target = tmux, target
         self.tty_fd = None
+        # Whether the program has the variable by which tmux names itself to
+        # what runs in its panes, as it does: the program then knows from the
+        # start how tmux rewraps; without it, from the first resize.
+        self.named = named
 
     def start(self, argv, env, columns, rows):
+        if self.named:
+            env = dict(env, TMUX=self.tmux.run("display-message", "-p", "#{socket_path},#{pid},0").strip())
         envs = ["%s=%s" % kv for kv in env.items()]
         self.tmux.run("new-session", "-d", "-s", self.target, "-x", str(columns), "-y", str(rows),
                       "env", "-i", *envs, *argv)
@@ -753,6 +763,21 @@ class TmuxEmulator:
 
     def input_pending(self):
         return input_pending(self.tty_fd)
+
+    def apart_problem(self, rows):
+        """Where tmux knows itself named, the guidance row is a line of its
+        own: what its joined capture (and a line's selection) reads apart
+        from the answer."""
+        if not self.named:
+            return None
+        guidance = [row for row in rows if GUIDANCE.match(row)]
+        if not guidance:
+            return None
+        lines = self.shown([line.rstrip(" ") for line in self.tmux.run(
+            "capture-pane", "-p", "-J", "-t", self.target).split("\n")])
+        if guidance[0] not in lines:
+            return "the guidance row is wrapped into the answer's line"
+        return None
 
     @staticmethod
     def width(c):
@@ -893,6 +918,12 @@ class XtermEmulator:
 
     def input_pending(self):
         return input_pending(self.slave)
+
+    @staticmethod
+    def apart_problem(rows):
+        """xterm.js moves the cursor when it rewraps a line below it: what
+        is under the answer stays wrapped into its line."""
+        return None
 
     def widths_of(self, text):
         """Asks xterm.js for the widths of the characters it has not measured."""
@@ -1095,7 +1126,8 @@ class Worker:
                       os.path.join(self.dir, "readline.sh"), self.readline_fifo, str(os.getpid()), self.dir)
         tty = self.tmux.run("display-message", "-p", "-t", "readline", "#{pane_tty}").strip()
         self.readline_tty = os.open(tty, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
-        self.term = XtermEmulator() if emulator == "xterm" else TmuxEmulator(self.tmux, "program")
+        self.term = XtermEmulator() if emulator == "xterm" else TmuxEmulator(self.tmux, "program",
+                                                                              named=index % 2 == 0)
         self.term.start(["bash", "--norc", "--noprofile", os.path.join(self.dir, "program.sh"), self.program_fifo,
                          str(os.getpid()), self.dir, repo],
                         dict(self.env, TERM=self.term.TERM), 80, HEIGHT)
@@ -1272,7 +1304,8 @@ class Worker:
                 if self.once and len(prompt_rows_at(rows, first)) > 1:
                     return "the question shows more than once"
                 row = find_prompt(rows, first, hint)
-                return screen_problem(rows, cursor, row, wanted, places) or above_problem(rows, row, above)
+                return (screen_problem(rows, cursor, row, wanted, places) or above_problem(rows, row, above)
+                        or self.term.apart_problem(rows))
 
             rows, cursor = self.settle(check)
             row = find_prompt(rows, first, hint)

@@ -233,6 +233,36 @@ TEST_F(ScreenTest, FirstDrawingIsPlacedOnceTheTerminalSays) {
   }
 }
 
+TEST_F(ScreenTest, RowsUnderTheLineAreLinesOfTheirOwnWhereTheTerminalRewraps) {
+  using enum Rewrapping;
+  // Known to keep the cursor on its character: the row under the line starts
+  // after a line feed, apart from the answer; not known: it is wrapped into
+  // the line, the line's last row filled with spaces.
+  const std::string back = "\033[A\r\033[C\033[C\033[C\033[C";
+  Screen apart(Moves{}, kRewraps);
+  EXPECT_EQ(apart.Draw(LayOut(L"> ", L"ab", 10), {"len: 4"}, 2, At(10)),
+            "\r\033[J> ab" + std::string(6, ' ') + "\r\nlen: 4" + back);
+  Screen unknown(Moves{});
+  EXPECT_EQ(unknown.Draw(LayOut(L"> ", L"ab", 10), {"len: 4"}, 2, At(10)),
+            "\r\033[J> ab" + std::string(6, ' ') + "len: 4" + std::string(4, ' ') + back);
+  // Learnt from a first change of width, the next drawing has it apart.
+  unknown.Draw(LayOut(L"> ", L"abcdef", 5), {}, 6, At(5));
+  unknown.Draw(LayOut(L"> ", L"abcdef", 3), {}, 6, At(3, Position{10, 0}));
+  ASSERT_EQ(unknown.Way(), kRewraps);
+  EXPECT_NE(unknown.Draw(LayOut(L"> ", L"abcdef", 3), {"len: 8"}, 6, At(3)).find("\r\nle"),
+            std::string::npos);
+  // A first drawing the terminal wrapped at 6 columns near the screen's end:
+  // the row under it, a line of its own there, counts among the rows that
+  // scrolled the screen (two for the prompt's row, two for the cursor's, one
+  // for it).
+  Screen first(Moves{}, kRewraps);
+  first.Draw(LayOut(L"> ", L"abcdefghijkl", 10), {"guide"}, 12, At(10));
+  TerminalView late = At(6);
+  late.FirstDrawn = TerminalView::Start{22, 6, 24};
+  EXPECT_TRUE(first.Draw(LayOut(L"> ", L"abcdefghijkl", 6), {"guide"}, 12, late)
+                  .starts_with("\033[20;1H\033[J> abcd"));
+}
+
 TEST_F(ScreenTest, FitColumnsCutsWholeCharacters) {
   EXPECT_EQ(FitColumns("\xe6\xa0\x87\xe9\xa2\x98", 3), "\xe6\xa0\x87");  // 标题 in 3 columns
   EXPECT_EQ(FitColumns("abc", 5), "abc");
