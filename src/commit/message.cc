@@ -254,31 +254,42 @@ std::vector<std::string_view> GitTrailers(std::string_view message) {
   return trailers;
 }
 
-// Whether git still reads every trailer of message once the lines dropped
-// (sorted, apart) are gone, but those that start on a line dropped.
+// Whether git still reads every trailer of message where it stands once the
+// lines dropped (sorted, apart) are gone, but those that start on a line
+// dropped: read in another paragraph, one the answers write over, it may
+// still go.
 bool KeepsGitTrailers(std::string_view message, const std::vector<Span>& dropped) {
   std::string rest;
-  std::vector<std::string_view> want;
+  std::vector<size_t> from;  // where each line of rest starts in message
   auto gone = dropped.begin();
-  std::vector<std::string_view> before = GitTrailers(message);
-  auto trailer = before.begin();
   for (Span line : LinesOf(message)) {
     while (gone != dropped.end() && gone->End <= line.Begin) {
       ++gone;
     }
-    bool drop = gone != dropped.end() && gone->Begin <= line.Begin;
-    for (; trailer != before.end() && trailer->data() == message.data() + line.Begin; ++trailer) {
-      if (!drop) {
-        want.push_back(*trailer);
-      }
-    }
-    if (!drop) {
+    if (gone == dropped.end() || gone->Begin > line.Begin) {
+      from.push_back(line.Begin);
       rest.append(message.substr(line.Begin, NextLine(message, line.Begin) - line.Begin));
     }
   }
-  std::vector<std::string_view> after = GitTrailers(rest);
-  std::sort(want.begin(), want.end());
-  std::sort(after.begin(), after.end());
+  // Each trailer as where it starts in message and its bytes.
+  using Trailer = std::pair<size_t, std::string_view>;
+  std::vector<Trailer> want, after;
+  for (std::string_view trailer : GitTrailers(message)) {
+    size_t at = static_cast<size_t>(trailer.data() - message.data());
+    if (std::binary_search(from.begin(), from.end(), at)) {
+      want.emplace_back(at, trailer);
+    }
+  }
+  std::vector<size_t> starts;  // of the lines of rest
+  for (Span line : LinesOf(rest)) {
+    starts.push_back(line.Begin);
+  }
+  for (std::string_view trailer : GitTrailers(rest)) {
+    size_t at = static_cast<size_t>(trailer.data() - rest.data());
+    size_t line =
+        static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+    after.emplace_back(from[line], trailer);
+  }
   return std::includes(after.begin(), after.end(), want.begin(), want.end());
 }
 
