@@ -254,10 +254,10 @@ std::vector<std::string_view> GitTrailers(std::string_view message) {
   return trailers;
 }
 
-// Whether git still reads every trailer of message where it stands once the
+// Whether git still reads every trailer of message on its own line once the
 // lines dropped (sorted, apart) are gone, but those that start on a line
-// dropped: read in another paragraph, one the answers write over, it may
-// still go.
+// dropped. One read instead in another paragraph counts for none: the body
+// it is in may be edited away.
 bool KeepsGitTrailers(std::string_view message, const std::vector<Span>& dropped) {
   std::string rest;
   std::vector<size_t> from;  // where each line of rest starts in message
