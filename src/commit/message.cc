@@ -226,6 +226,73 @@ Span GitTrailerBlock(std::string_view message) {
   return {end, end};
 }
 
+// The trailers git reads in message (trailer.c, parse_trailers): each as the
+// bytes of its line and of the lines that go on with it.
+std::vector<std::string_view> GitTrailers(std::string_view message) {
+  Span block = GitTrailerBlock(message);
+  std::vector<std::string_view> trailers;
+  std::optional<Span> last;  // the trailer the lines that start with a blank go on with
+  for (size_t line = block.Begin, next; line < block.End; line = next) {
+    next = std::min(NextLine(message, line), block.End);
+    std::string_view bytes = message.substr(line, next - line);
+    if (last && IsGitSpace(bytes[0])) {
+      last->End = next;
+      continue;
+    }
+    if (last) {
+      trailers.push_back(Bytes(message, *last));
+    }
+    size_t separator = TrailerSeparator(bytes);
+    last.reset();
+    if (separator != std::string_view::npos && separator >= 1) {
+      last = Span{line, next};
+    }
+  }
+  if (last) {
+    trailers.push_back(Bytes(message, *last));
+  }
+  return trailers;
+}
+
+// Whether git still reads every trailer of message on its own line once the
+// lines dropped (sorted, apart) are gone, but those that start on a line
+// dropped. One read instead in another paragraph counts for none: the body
+// it is in may be edited away.
+bool KeepsGitTrailers(std::string_view message, const std::vector<Span>& dropped) {
+  std::string rest;
+  std::vector<size_t> from;  // where each line of rest starts in message
+  auto gone = dropped.begin();
+  for (Span line : LinesOf(message)) {
+    while (gone != dropped.end() && gone->End <= line.Begin) {
+      ++gone;
+    }
+    if (gone == dropped.end() || gone->Begin > line.Begin) {
+      from.push_back(line.Begin);
+      rest.append(message.substr(line.Begin, NextLine(message, line.Begin) - line.Begin));
+    }
+  }
+  // Each trailer as where it starts in message and its bytes.
+  using Trailer = std::pair<size_t, std::string_view>;
+  std::vector<Trailer> want, after;
+  for (std::string_view trailer : GitTrailers(message)) {
+    size_t at = static_cast<size_t>(trailer.data() - message.data());
+    if (std::binary_search(from.begin(), from.end(), at)) {
+      want.emplace_back(at, trailer);
+    }
+  }
+  std::vector<size_t> starts;  // of the lines of rest
+  for (Span line : LinesOf(rest)) {
+    starts.push_back(line.Begin);
+  }
+  for (std::string_view trailer : GitTrailers(rest)) {
+    size_t at = static_cast<size_t>(trailer.data() - rest.data());
+    size_t line =
+        static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), at) - starts.begin());
+    after.emplace_back(from[line], trailer);
+  }
+  return std::includes(after.begin(), after.end(), want.begin(), want.end());
+}
+
 // --- The header.
 
 // The length of the header's separator at the start of text: ": ", or ":"
@@ -554,6 +621,45 @@ bool ReadFooters(std::string_view text, const std::vector<Span>& lines, bool inB
     }
   }
   return true;
+}
+
+// An answer's lines in git's trailers go when it is cleared, moved out for
+// its several lines, or, for the closed issues but the first line, written
+// again. Where git would then read another trailer otherwise or not at all
+// (a conflicts list or a comment left at the end, which git passes over; a
+// line left to go on with a trailer; too few trailers), no part there is
+// an answer: all are kept as they are.
+void KeepGitReading(std::string_view text, std::vector<Part>* parts) {
+  std::vector<Span> breaking, closes;
+  for (const Part& part : *parts) {
+    if (part.field == Field::kBreakingChange) {
+      breaking.push_back(part.span);
+    } else if (part.field == Field::kCloses) {
+      closes.push_back(part.span);
+    }
+  }
+  if (breaking.empty() && closes.empty()) {
+    return;
+  }
+  std::span<const Span> closing[] = {{}, closes, closes};
+  if (!closes.empty()) {
+    closing[1] = closing[1].subspan(1);
+  }
+  for (bool withBreaking : {false, true}) {
+    for (std::span<const Span> issues : closing) {
+      std::vector<Span> dropped(issues.begin(), issues.end());
+      if (withBreaking) {
+        dropped.insert(dropped.end(), breaking.begin(), breaking.end());
+      }
+      std::sort(dropped.begin(), dropped.end(), [](Span a, Span b) { return a.Begin < b.Begin; });
+      if (!dropped.empty() && !KeepsGitTrailers(text, dropped)) {
+        for (Part& part : *parts) {
+          part.field.reset();
+        }
+        return;
+      }
+    }
+  }
 }
 
 enum class BlockKind { kHeader, kBody, kFooters, kTail };
@@ -898,6 +1004,7 @@ ParsedMessage ParseMessage(std::string_view message) {
     }
     Block block{BlockKind::kFooters, spanOf(paragraphs[blockIndex]), {}, true};
     ReadFooters(text, paragraphs[blockIndex], true, trailerBlock.End, &block.parts);
+    KeepGitReading(text, &block.parts);
     std::optional<Field> earliest;
     for (const Part& part : block.parts) {
       if (part.field && (!earliest || *part.field < *earliest)) {

@@ -477,6 +477,29 @@ TEST_F(Amend, EditsChangeOnlyTheirPart) {
        "fix(io): a\n\nbody\n\nCloses fix #8\n"},
       {"fix(io): a\n\nbody\n\nCloses fix #1\n", [](CommitDetails* d) { d->BreakingChange = "x"s; },
        "fix(io): a\n\nbody\n\nBREAKING CHANGE: x\n\nCloses fix #1\n"},
+      // Where git's other trailers need an answer's lines (a conflicts list
+      // git passes over at the end of the message, so that git would read
+      // them nowhere or in the body; a line that would go on with the
+      // trailer before; a trailer git counts against the lines that are
+      // none), the answer is not one and stays as it was.
+      {"chore(merge): x\n\nConflicts:\n\tREADME\nBREAKING-CHANGE: a\n",
+       [](CommitDetails* d) { d->BreakingChange.reset(); },
+       "chore(merge): x\n\nConflicts:\n\tREADME\nBREAKING-CHANGE: a\n"},
+      {"fix(io): a\n\nConflicts:\n\tREADME\nNote: x\n\nConflicts:\n\tREADME\nBREAKING-CHANGE: a\n",
+       [](CommitDetails* d) {
+         d->Body.reset();
+         d->BreakingChange.reset();
+       },
+       "fix(io): a\n\nConflicts:\n\tREADME\nBREAKING-CHANGE: a\n"},
+      {"fix(io): a\n\nSigned-off-by: A\nConflicts:\n\tREADME\nFixes #5\n",
+       [](CommitDetails* d) { d->Closes.reset(); },
+       "fix(io): a\n\nSigned-off-by: A\nConflicts:\n\tREADME\nFixes #5\n"},
+      {"fix(io): a\n\nSigned-off-by: A\nFixes #5\n\tREADME\n",
+       [](CommitDetails* d) { d->Closes.reset(); },
+       "fix(io): a\n\nSigned-off-by: A\nFixes #5\n\tREADME\n"},
+      {"fix(io): a\n\nSigned-off-by: A\n#\n\tx\n\tx\n\tx\n\tx\nBREAKING-CHANGE: y\n",
+       [](CommitDetails* d) { d->BreakingChange.reset(); },
+       "fix(io): a\n\nSigned-off-by: A\n#\n\tx\n\tx\n\tx\n\tx\nBREAKING-CHANGE: y\n"},
       // Trailers the record keeps that the message does not hold: after its
       // trailers.
       {"fix(io): a\n\nChange-Id: I1\n",
