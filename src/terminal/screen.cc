@@ -437,8 +437,10 @@ std::string Screen::Draw(const Frame& frame, const std::vector<std::string>& bel
   Position target = frame.Points[std::min(point, frame.Points.size() - 1)];
   bool known = way_ != Rewrapping::kUnknown;
   WriteRows(frame, first, target.Row, true, &out);
-  // What is under the line is wrapped into it: the line's last row is filled
-  // with spaces, and each row under it.
+  // The line's last row is filled with spaces, so that the cursor is inside
+  // its line's text: one at the end of it, tmux 3.3a puts a row off when a
+  // wide character no longer fits at the end of a row it rejoins. What is
+  // under the line is wrapped into it, each row filled too, or apart.
   int width = frame.Width;
   int last = static_cast<int>(frame.Rows.size()) - 1;
   LineCells written;
