@@ -91,15 +91,10 @@ apart() {
   local named
   for named in yes no; do
     if [ "$named" = yes ]; then
-      start 80 30 TERM=screen LANG=C.UTF-8 TMUX="$sock,$$,0"
+      at_scope TMUX="$scratch/tmux.sock,$$,0"  # as tmux sets it: socket, server, session
     else
-      start 80 30 TERM=screen LANG=C.UTF-8
+      at_scope
     fi
-    stage
-    begin_cmsg
-    wait_for "$type_prompt"
-    press =1 Enter
-    wait_for "$scope_prompt"
     press =core Enter
     wait_for "$subject_prompt"
     press =前后

@@ -264,10 +264,11 @@ run_cmsg() {
   wait_for "$type_prompt"
 }
 
-# On a fresh 80x30 screen with a change staged, the program started and the
-# first type taken: at the scope question.
+# On a fresh 80x30 screen with a change staged (and the variables given for
+# the window), the program started and the first type taken: at the scope
+# question.
 at_scope() {
-  start 80 30 TERM=screen LANG=C.UTF-8
+  start 80 30 TERM=screen LANG=C.UTF-8 "$@"
   stage
   begin_cmsg
   wait_for "$type_prompt"
